@@ -1,0 +1,7 @@
+# Warning flags for the project's own targets (not for the dependencies).
+add_library(frameloft_options INTERFACE)
+target_compile_options(frameloft_options INTERFACE
+  $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra>
+  $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<BOOL:${FRAMELOFT_WERROR}>>:-Werror>)
+target_compile_definitions(frameloft_options INTERFACE
+  UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00)
