@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace frameloft {
+
+inline constexpr std::string_view FFMPEG_FILE_NAME = "ffmpeg.exe";
+
+// The fixed program folder that the installer writes.
+inline constexpr std::string_view INSTALL_DIR = "C:\\Program Files\\frameloft";
+
+// A last place that people who fetch ffmpeg.exe by hand often use.
+inline constexpr std::string_view UTIL_DIR = "C:\\Util";
+
+// The entries of a PATH value: ";" separates them except inside double quotes,
+// which switch quoting on and off and are dropped. Nothing is trimmed, and
+// empty entries are kept.
+std::vector<std::string> split_search_path(std::string_view value);
+
+// True when a path names the current folder and nothing else (".", ".\", "./.").
+bool is_current_folder(std::string_view path);
+
+// Where ffmpeg.exe is looked for, in order: the running program's folder, the
+// install folder, each PATH entry but the empty ones and the current folder
+// (which would let whatever folder the program was started in supply the
+// encoder), and the util folder.
+std::vector<std::string> ffmpeg_candidates(const std::optional<std::string>& program_folder,
+                                           const std::optional<std::string>& search_path);
+
+} // namespace frameloft
