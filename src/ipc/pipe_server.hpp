@@ -1,0 +1,37 @@
+#pragma once
+
+#include "build_config.hpp"
+#include "common/error.hpp"
+#include "common/handle.hpp"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace frameloft {
+
+// True while the daemon serves: set by its start-up once the pipe exists,
+// cleared by its window's WM_DESTROY and by CMD_QUIT. The pipe loop tests it
+// before each wait for a client.
+extern std::atomic<bool> daemon_running;
+
+// The one instance of the daemon's pipe. Remote clients are refused: the
+// commands are meant for this machine's programs only.
+[[nodiscard]] Result<UniqueFile> create_pipe_server();
+
+// Waits for one client, reads its command byte, answers CMD_VERSION with
+// `answer`, and disconnects. nullopt when no byte came.
+std::optional<std::uint8_t> serve_pipe_client(HANDLE pipe, std::string_view answer);
+
+// Serves clients one after another while daemon_running holds: commands 1 to 4
+// are posted to the window as WM_PIPE_COMMAND, CMD_QUIT clears daemon_running,
+// posts WM_CLOSE and ends the loop. The pipe is closed when the loop ends.
+void pipe_server_loop(HWND window, UniqueFile pipe, std::string_view answer = APP_VERSION);
+
+// The body of the daemon's pipe thread.
+void pipe_server_thread(HWND window, UniqueFile pipe) noexcept;
+
+} // namespace frameloft
