@@ -1,0 +1,98 @@
+#include "capture/colour_window.hpp"
+
+#include <future>
+
+namespace frameloft::testing {
+namespace {
+
+constexpr wchar_t class_name[] = L"FrameloftTestColourWindow";
+
+} // namespace
+
+ColourWindow::ColourWindow(RECT screen_rect, COLORREF background, std::vector<Block> blocks)
+    : background_(background), blocks_(std::move(blocks))
+{
+    std::promise<HWND> created;
+    thread_ = std::thread([this, screen_rect, &created] { run(screen_rect, created); });
+    window_ = created.get_future().get();
+}
+
+ColourWindow::~ColourWindow()
+{
+    if (window_) PostMessageW(window_, WM_CLOSE, 0, 0);
+    thread_.join();
+}
+
+void ColourWindow::repaint(COLORREF background, std::vector<Block> blocks)
+{
+    {
+        std::lock_guard lock(mutex_);
+        background_ = background;
+        blocks_ = std::move(blocks);
+    }
+    InvalidateRect(window_, nullptr, FALSE);
+}
+
+void ColourWindow::run(RECT screen_rect, std::promise<HWND>& created)
+{
+    const WNDCLASSW window_class{.style = 0,
+                                 .lpfnWndProc = window_proc,
+                                 .cbClsExtra = 0,
+                                 .cbWndExtra = 0,
+                                 .hInstance = GetModuleHandleW(nullptr),
+                                 .hIcon = nullptr,
+                                 .hCursor = LoadCursorW(nullptr, IDC_ARROW),
+                                 .hbrBackground = nullptr,
+                                 .lpszMenuName = nullptr,
+                                 .lpszClassName = class_name};
+    RegisterClassW(&window_class);
+    HWND window = CreateWindowExW(0, class_name, L"Frameloft test colours", WS_POPUP | WS_VISIBLE,
+                                  screen_rect.left, screen_rect.top, screen_rect.right - screen_rect.left,
+                                  screen_rect.bottom - screen_rect.top, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), this);
+    created.set_value(window);
+    if (!window) return;
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+}
+
+void ColourWindow::paint(HWND window)
+{
+    PAINTSTRUCT paint_struct;
+    HDC dc = BeginPaint(window, &paint_struct);
+    RECT client;
+    GetClientRect(window, &client);
+    std::lock_guard lock(mutex_);
+    HBRUSH background = CreateSolidBrush(background_);
+    FillRect(dc, &client, background);
+    DeleteObject(background);
+    for (const Block& block : blocks_) {
+        HBRUSH brush = CreateSolidBrush(block.colour);
+        FillRect(dc, &block.rect, brush);
+        DeleteObject(brush);
+    }
+    EndPaint(window, &paint_struct);
+}
+
+LRESULT CALLBACK ColourWindow::window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<ColourWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    switch (message) {
+    case WM_PAINT:
+        self->paint(window);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
+}
+
+} // namespace frameloft::testing

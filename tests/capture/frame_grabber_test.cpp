@@ -1,0 +1,133 @@
+#include "capture/frame_grabber.hpp"
+
+#include "capture/colour_window.hpp"
+#include "capture/gdi_probe.hpp"
+#include "capture/pixels.hpp"
+#include "capture/screen_capture.hpp"
+#include "capture/wait_until.hpp"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+
+namespace frameloft {
+namespace {
+
+using testing::ColourWindow;
+using testing::opaque;
+using testing::rgba_at;
+using testing::wait_until;
+
+constexpr RECT window_rect{200, 100, 280, 180};
+constexpr COLORREF quadrant_colours[] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(200, 150, 100)};
+
+// Four 40 × 40 quadrants: top left, top right, bottom left, bottom right.
+std::vector<ColourWindow::Block> quadrants()
+{
+    std::vector<ColourWindow::Block> blocks;
+    for (LONG i = 0; i < 4; ++i)
+        blocks.push_back({{(i % 2) * 40, (i / 2) * 40, (i % 2) * 40 + 40, (i / 2) * 40 + 40}, quadrant_colours[i]});
+    return blocks;
+}
+
+// Waits until the screen shows the given colour at a point of the window.
+bool screen_shows(LONG x, LONG y, COLORREF colour)
+{
+    return wait_until([&] {
+        auto image = capture_region(window_rect.left + x, window_rect.top + y, 1, 1);
+        return image && rgba_at(*image, 0, 0) == opaque(colour);
+    });
+}
+
+struct QuadrantsOnScreen : ::testing::Test {
+    void SetUp() override
+    {
+        ASSERT_TRUE(window.handle());
+        ASSERT_TRUE(screen_shows(79, 79, quadrant_colours[3])) << "the test window was never painted";
+    }
+    ColourWindow window{window_rect, RGB(0, 0, 0), quadrants()};
+};
+
+TEST_F(QuadrantsOnScreen, EqualSizesCopyPixelsExactlyWithoutAStretchMode)
+{
+    auto grabber = FrameGrabber::create(window_rect.left, window_rect.top, 80, 80, 80, 80);
+    ASSERT_TRUE(grabber) << grabber.error().text();
+    EXPECT_NE(grabber->stretch_mode(), HALFTONE);
+
+    auto frame = grabber->grab_frame();
+    ASSERT_TRUE(frame) << frame.error().text();
+    ASSERT_EQ(frame->size(), 80u * 80 * 4);
+    for (int i = 0; i < 4; ++i) {
+        const size_t at = ((i / 2) * 40 + 20) * 80 * 4 + ((i % 2) * 40 + 20) * 4;
+        const COLORREF c = quadrant_colours[i];
+        EXPECT_EQ((*frame)[at], GetBValue(c)) << "quadrant " << i;
+        EXPECT_EQ((*frame)[at + 1], GetGValue(c)) << "quadrant " << i;
+        EXPECT_EQ((*frame)[at + 2], GetRValue(c)) << "quadrant " << i;
+    }
+
+    auto image = grabber->grab_frame_rgba();
+    ASSERT_TRUE(image) << image.error().text();
+    ASSERT_EQ(image->width, 80u);
+    for (uint32_t y = 0; y < 80; ++y)
+        for (uint32_t x = 0; x < 80; ++x)
+            ASSERT_EQ(rgba_at(*image, x, y), opaque(quadrant_colours[(y / 40) * 2 + x / 40])) << x << "," << y;
+}
+
+TEST_F(QuadrantsOnScreen, SmallerOutputIsScaledWithHalftone)
+{
+    auto grabber = FrameGrabber::create(window_rect.left, window_rect.top, 80, 80, 40, 40);
+    ASSERT_TRUE(grabber) << grabber.error().text();
+    EXPECT_EQ(grabber->stretch_mode(), HALFTONE);
+
+    auto image = grabber->grab_frame_rgba();
+    ASSERT_TRUE(image) << image.error().text();
+    ASSERT_EQ(image->width, 40u);
+    ASSERT_EQ(image->height, 40u);
+    for (int i = 0; i < 4; ++i) {
+        const testing::Rgba expected = opaque(quadrant_colours[i]);
+        const testing::Rgba got = rgba_at(*image, (i % 2) * 20 + 10, (i / 2) * 20 + 10);
+        for (int c = 0; c < 3; ++c) EXPECT_LE(std::abs(got[c] - expected[c]), 2) << "quadrant " << i;
+        EXPECT_EQ(got[3], 255);
+    }
+}
+
+TEST_F(QuadrantsOnScreen, EveryGrabReusesTheSameMemory)
+{
+    auto grabber = FrameGrabber::create(window_rect.left, window_rect.top, 80, 80, 80, 80);
+    ASSERT_TRUE(grabber) << grabber.error().text();
+    auto first = grabber->grab_frame();
+    ASSERT_TRUE(first);
+    ASSERT_EQ((*first)[2], 255) << "red expected in the top-left corner";
+
+    window.repaint(RGB(0, 0, 255), {});
+    ASSERT_TRUE(screen_shows(0, 0, RGB(0, 0, 255)));
+    auto second = grabber->grab_frame();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(first->data(), second->data());
+    EXPECT_EQ((*first)[0], 255) << "the first frame's bytes now hold the second grab";
+    EXPECT_EQ((*first)[2], 0);
+}
+
+TEST(FrameGrabber, NonPositiveSizesFailWithoutHoldingAGdiObject)
+{
+    {
+        testing::GdiLeakProbe probe;
+        HBRUSH kept = CreateSolidBrush(RGB(9, 9, 9));
+        EXPECT_TRUE(probe.leaked()) << "the probe must notice a kept object";
+        DeleteObject(kept);
+    }
+    const int32_t sizes[][4] = {{0, 10, 10, 10}, {10, 0, 10, 10}, {10, 10, 0, 10},
+                                {10, 10, 10, 0}, {-1, 10, 10, 10}, {10, 10, 10, -5}};
+    for (const auto& s : sizes) {
+        testing::GdiLeakProbe probe;
+        auto grabber = FrameGrabber::create(0, 0, s[0], s[1], s[2], s[3]);
+        ASSERT_FALSE(grabber);
+        EXPECT_EQ(grabber.error().text(), "Invalid capture dimensions");
+        EXPECT_FALSE(probe.leaked()) << s[0] << " " << s[1] << " " << s[2] << " " << s[3];
+    }
+}
+
+} // namespace
+} // namespace frameloft
