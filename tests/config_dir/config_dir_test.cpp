@@ -1,0 +1,102 @@
+#include "config_dir/config_dir.hpp"
+
+#include "common/files.hpp"
+#include "common/handle.hpp"
+#include "common/utf.hpp"
+#include "common/win_buffer.hpp"
+#include "config/config.hpp"
+#include "settings/settings.hpp"
+#include "support/app_data.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace frameloft {
+namespace {
+
+using testing::read_bytes;
+using testing::write_bytes;
+
+class ConfigDir : public ::testing::Test {
+protected:
+    void set_app_data(const std::wstring* value) { SetEnvironmentVariableW(L"APPDATA", value ? value->c_str() : nullptr); }
+    testing::ScopedAppData restore;
+};
+
+TEST_F(ConfigDir, FallsBackWhenAppDataIsUnsetOrNotUnicode)
+{
+    const std::wstring unpaired{L'C', L':', L'\\', wchar_t(0xD800)};
+    for (const std::wstring* value : {static_cast<const std::wstring*>(nullptr), &unpaired}) {
+        set_app_data(value);
+        EXPECT_EQ(config_dir(), "C:\\Users\\Default\\AppData\\Roaming\\Frameloft");
+        EXPECT_TRUE(path_exists(config_dir()));
+    }
+}
+
+TEST_F(ConfigDir, JoinsWithOneBackslashAndCreatesParents)
+{
+    testing::TempFolder base;
+    const std::wstring trailing = to_wide(base / "a\\b\\");
+    set_app_data(&trailing);
+    EXPECT_EQ(config_dir(), base / "a\\b\\Frameloft");
+    EXPECT_TRUE(path_exists(base / "a\\b\\Frameloft"));
+}
+
+TEST_F(ConfigDir, EmptyAppDataIsRelativeToTheCurrentFolder)
+{
+    testing::TempFolder current;
+    wchar_t previous[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryW(to_wide(current.path()).c_str()));
+    const std::wstring empty;
+    set_app_data(&empty);
+    EXPECT_EQ(config_dir(), "Frameloft");
+    EXPECT_TRUE(path_exists(current / "Frameloft"));
+    SetCurrentDirectoryW(previous);
+}
+
+// Runs a copy of this program from a folder that holds a settings.json and a
+// config.toml; the copy loads both and answers through its exit code.
+TEST_F(ConfigDir, FilesBesideTheProgramAreCopiedInOnFirstLookup)
+{
+    testing::TempFolder program;
+    const std::string exe = program / "probe.exe";
+    ASSERT_TRUE(CopyFileW(module_file_name()->c_str(), to_wide(exe).c_str(), FALSE));
+    const std::string settings = "{\"general\": {\"play_sound\": false}}";
+    const std::string config = "api_endpoint = \"https://h/api\"\napi_key = \"copied\"\n";
+    write_bytes(program / "settings.json", settings);
+    write_bytes(program / "config.toml", config);
+
+    std::wstring command = L"\"" + to_wide(exe) + L"\" --copy-over-probe";
+    STARTUPINFOW startup{.cb = sizeof(STARTUPINFOW)};
+    PROCESS_INFORMATION info{};
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                               &startup, &info));
+    UniqueHandle process(info.hProcess), thread(info.hThread);
+    ASSERT_EQ(WaitForSingleObject(process.get(), 60000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeProcess(process.get(), &code);
+    EXPECT_EQ(code, 3u) << "1: settings read from the copy, 2: config read from the copy";
+
+    EXPECT_EQ(read_bytes(restore.file("settings.json")), settings);
+    EXPECT_EQ(read_bytes(restore.file("config.toml")), config);
+    EXPECT_EQ(read_bytes(program / "settings.json"), settings) << "the file beside the program stays";
+}
+
+int copy_over_probe()
+{
+    const bool settings = !load_settings().general.play_sound;
+    const auto config = load_config();
+    return (settings ? 1 : 0) | (config && config->api_key == "copied" ? 2 : 0);
+}
+
+} // namespace
+} // namespace frameloft
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::string(argv[1]) == "--copy-over-probe") return frameloft::copy_over_probe();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
