@@ -1,0 +1,21 @@
+#pragma once
+
+#include "common/error.hpp"
+#include "png/png_format.hpp"
+
+#include <span>
+
+namespace frameloft {
+
+// Rewrites a PNG as the smallest file of exactly the same pixels that it
+// finds: it tries the colour layouts that hold the pixels (palette at 1 to 8
+// bits, grey, RGB), each with the five row filters and the adaptive choice,
+// ranks them with a fast compression and compresses the best at libdeflate's
+// highest level. Chunks that only describe the file are dropped; those that
+// change how colours are shown are kept. Fails on files it cannot decode.
+[[nodiscard]] Result<Bytes> rewrite_png_smallest(std::span<const uint8_t> png);
+
+// rewrite_png_smallest, or the input unchanged when that fails or gains nothing.
+Bytes optimise_png(Bytes png);
+
+} // namespace frameloft

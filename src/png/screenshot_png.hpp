@@ -1,0 +1,26 @@
+#pragma once
+
+#include "capture/rgba_image.hpp"
+#include "common/error.hpp"
+#include "png/png_format.hpp"
+
+#include <span>
+#include <string_view>
+
+namespace frameloft {
+
+// The palette way: quantises width × height RGBA pixels to at most 256
+// colours and writes them as an indexed PNG (tRNS only when some entry is not
+// opaque), then optimises it. Fails with the quantiser's error as it gives it.
+[[nodiscard]] Result<Bytes> encode_indexed_png(std::span<const uint8_t> pixels, uint32_t width, uint32_t height);
+
+// The lossless way: the pixels without their alpha byte as an RGB PNG,
+// optimised.
+[[nodiscard]] Result<Bytes> encode_rgb_png(const RgbaImage& image);
+
+// Encodes a screen grab as image_compression says: exactly "palette" takes
+// the palette way and falls back to the lossless way when the palette would
+// stay below the minimum quality; every other value takes the lossless way.
+[[nodiscard]] Result<Bytes> encode_screenshot_png(const RgbaImage& image, std::string_view image_compression);
+
+} // namespace frameloft

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "common/error.hpp"
+#include "png/png_format.hpp"
+
+#include <cstddef>
+#include <memory>
+#include <span>
+
+struct libdeflate_compressor;
+
+namespace frameloft {
+
+// One libdeflate compressor at a fixed level (1 fastest to 12 smallest). Not
+// shared between threads: each thread makes its own.
+class ZlibCompressor {
+public:
+    explicit ZlibCompressor(int level);
+
+    // The zlib stream of data; an error only when memory runs out.
+    [[nodiscard]] Result<Bytes> compress(std::span<const uint8_t> data);
+
+private:
+    struct Free {
+        void operator()(libdeflate_compressor* compressor) const;
+    };
+    std::unique_ptr<libdeflate_compressor, Free> compressor_;
+};
+
+// Inflates a zlib stream whose inflated size is known exactly; an error when
+// the stream is damaged or inflates to any other size.
+[[nodiscard]] Result<Bytes> zlib_decompress(std::span<const uint8_t> stream, size_t inflated_size);
+
+// CRC-32 as PNG chunks use it.
+uint32_t crc32(uint32_t crc, std::span<const uint8_t> bytes);
+
+} // namespace frameloft
