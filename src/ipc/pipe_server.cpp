@@ -17,6 +17,14 @@ bool is_forwarded(std::uint8_t command)
     return command >= CMD_SCREENSHOT && command <= CMD_RELOAD_SETTINGS;
 }
 
+// A client that opened the pipe before the wait began is served as well, even
+// when it has closed its end already: its command byte is still in the pipe
+// (a command sent while the daemon was starting would be lost otherwise).
+bool opened_before_wait(DWORD connect_error)
+{
+    return connect_error == ERROR_PIPE_CONNECTED || connect_error == ERROR_NO_DATA;
+}
+
 } // namespace
 
 Result<UniqueFile> create_pipe_server()
@@ -30,8 +38,7 @@ Result<UniqueFile> create_pipe_server()
 
 std::optional<std::uint8_t> serve_pipe_client(HANDLE pipe, std::string_view answer)
 {
-    // A client that opened the pipe before this wait began is served as well.
-    if (!ConnectNamedPipe(pipe, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) {
+    if (!ConnectNamedPipe(pipe, nullptr) && !opened_before_wait(GetLastError())) {
         DisconnectNamedPipe(pipe);
         return std::nullopt;
     }

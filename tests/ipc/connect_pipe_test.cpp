@@ -1,0 +1,72 @@
+#include "build_config.hpp"
+#include "ipc/pipe_client.hpp"
+#include "ipc/pipe_server.hpp"
+#include "ipc/protocol.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace frameloft {
+namespace {
+
+// A client that opens the one pipe instance and stays keeps it busy.
+UniqueFile open_pipe_directly()
+{
+    return UniqueFile(CreateFileW(PIPE_NAME, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+}
+
+TEST(ConnectPipe, GivesUpAfterTheThirdBusyAnswer)
+{
+    Result<UniqueFile> server = create_pipe_server();
+    ASSERT_TRUE(server) << server.error().text();
+    const UniqueFile holder = open_pipe_directly();
+    ASSERT_TRUE(holder);
+
+    int waits = 0;
+    EXPECT_FALSE(connect_pipe([&] { ++waits; }));
+    EXPECT_EQ(waits, 2);
+    // With the real waits as well.
+    EXPECT_FALSE(connect_pipe());
+    EXPECT_FALSE(send_command(CMD_SCREENSHOT));
+}
+
+TEST(ConnectPipe, RetriesWhenTheBusyPipeBecomesFree)
+{
+    Result<UniqueFile> server = create_pipe_server();
+    ASSERT_TRUE(server) << server.error().text();
+    UniqueFile holder = open_pipe_directly();
+    ASSERT_TRUE(holder);
+    std::thread serving([pipe = server->get()] {
+        while (serve_pipe_client(pipe, APP_VERSION) != CMD_RELOAD_SETTINGS) {
+        }
+    });
+
+    int waits = 0;
+    UniqueFile client = connect_pipe([&] {
+        ++waits;
+        holder.reset(); // the busy client leaves, and the server waits for the next one
+        WaitNamedPipeW(PIPE_NAME, 20000);
+    });
+    const bool connected = static_cast<bool>(client);
+    DWORD written = 0;
+    if (connected) WriteFile(client.get(), &CMD_RELOAD_SETTINGS, 1, &written, nullptr);
+    else send_command(CMD_RELOAD_SETTINGS);
+    client.reset();
+    serving.join();
+
+    EXPECT_TRUE(connected);
+    EXPECT_EQ(waits, 1);
+}
+
+TEST(ConnectPipe, NoPipeGivesNoneWithoutWaiting)
+{
+    int waits = 0;
+    EXPECT_FALSE(connect_pipe([&] { ++waits; }));
+    EXPECT_EQ(waits, 0);
+    EXPECT_FALSE(send_command(CMD_SCREENSHOT));
+    EXPECT_EQ(query_daemon_version(), std::nullopt);
+}
+
+} // namespace
+} // namespace frameloft

@@ -1,0 +1,146 @@
+#include "build_config.hpp"
+#include "ipc/pipe_client.hpp"
+#include "ipc/pipe_server.hpp"
+#include "ipc/protocol.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace frameloft {
+namespace {
+
+using Posted = std::pair<UINT, WPARAM>;
+
+HWND create_receiver_window()
+{
+    WNDCLASSW window_class{};
+    window_class.lpfnWndProc = DefWindowProcW;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.lpszClassName = L"FrameloftIpcTestReceiver";
+    RegisterClassW(&window_class);
+    return CreateWindowExW(0, window_class.lpszClassName, L"", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
+        window_class.hInstance, nullptr);
+}
+
+// The real pipe and the real loop on a thread of their own, posting to a
+// window of the test's thread whose queue the test reads without dispatching.
+class PipeServerLoop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window_ = create_receiver_window();
+        ASSERT_TRUE(window_);
+        Result<UniqueFile> pipe = create_pipe_server();
+        ASSERT_TRUE(pipe) << pipe.error().text();
+        pipe_ = std::move(*pipe);
+        daemon_running = true;
+    }
+
+    void TearDown() override
+    {
+        if (loop_.joinable()) {
+            send_command(CMD_QUIT);
+            loop_.join();
+        }
+        daemon_running = false;
+        if (window_) DestroyWindow(window_);
+    }
+
+    void start_loop()
+    {
+        loop_ = std::thread([window = window_, pipe = std::move(pipe_)]() mutable {
+            pipe_server_loop(window, std::move(pipe));
+        });
+    }
+
+    // Ends the loop through the pipe, as another program would.
+    void quit_loop()
+    {
+        EXPECT_TRUE(send_command(CMD_QUIT));
+        loop_.join();
+    }
+
+    std::vector<Posted> posted_messages()
+    {
+        std::vector<Posted> posted;
+        MSG message;
+        while (PeekMessageW(&message, window_, 0, 0, PM_REMOVE))
+            if (message.message == WM_PIPE_COMMAND || message.message == WM_CLOSE)
+                posted.emplace_back(message.message, message.wParam);
+        return posted;
+    }
+
+    HWND window_ = nullptr;
+    UniqueFile pipe_;
+    std::thread loop_;
+};
+
+bool write_byte(HANDLE pipe, std::uint8_t byte)
+{
+    DWORD written = 0;
+    return WriteFile(pipe, &byte, 1, &written, nullptr) && written == 1;
+}
+
+std::string read_answer(HANDLE pipe)
+{
+    char buffer[256];
+    DWORD read = 0;
+    if (!ReadFile(pipe, buffer, sizeof(buffer), &read, nullptr)) return "<failed>";
+    return std::string(buffer, read);
+}
+
+TEST_F(PipeServerLoop, ForwardsCommandsOneToFourInOrderIgnoresOtherBytesAndEndsOnQuit)
+{
+    start_loop();
+    for (const std::uint8_t command : {1, 0, 2, 7, 3, 255, 4}) EXPECT_TRUE(send_command(command)) << int(command);
+    quit_loop();
+
+    const std::vector<Posted> expected = {{WM_PIPE_COMMAND, 1}, {WM_PIPE_COMMAND, 2}, {WM_PIPE_COMMAND, 3},
+        {WM_PIPE_COMMAND, 4}, {WM_CLOSE, 0}};
+    EXPECT_EQ(posted_messages(), expected);
+    EXPECT_FALSE(daemon_running);
+    // The pipe is gone once the loop has ended, though the window never handled its WM_CLOSE.
+    const UniqueFile late(CreateFileW(PIPE_NAME, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_FALSE(late);
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_FILE_NOT_FOUND});
+}
+
+TEST_F(PipeServerLoop, AnswersTheVersionQueryWithExactlyTheFiveVersionBytes)
+{
+    start_loop();
+    const UniqueFile client = connect_pipe();
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(write_byte(client.get(), CMD_VERSION));
+    EXPECT_EQ(read_answer(client.get()), APP_VERSION);
+    // Nothing follows the answer: the server has disconnected.
+    EXPECT_EQ(read_answer(client.get()), "<failed>");
+
+    EXPECT_EQ(query_daemon_version(), std::string(APP_VERSION));
+    quit_loop();
+    EXPECT_EQ(posted_messages(), (std::vector<Posted>{{WM_CLOSE, 0}}));
+}
+
+TEST_F(PipeServerLoop, ServesAClientThatOpenedThePipeBeforeTheServerWaited)
+{
+    const UniqueFile early = connect_pipe();
+    ASSERT_TRUE(early);
+    ASSERT_TRUE(write_byte(early.get(), CMD_VERSION));
+    start_loop();
+    EXPECT_EQ(read_answer(early.get()), APP_VERSION);
+    quit_loop();
+}
+
+TEST_F(PipeServerLoop, KeepsTheCommandOfAClientThatClosedBeforeTheServerWaited)
+{
+    ASSERT_TRUE(send_command(CMD_RELOAD_SETTINGS)); // written and closed before anyone serves the pipe
+    start_loop();
+    quit_loop();
+    EXPECT_EQ(posted_messages(), (std::vector<Posted>{{WM_PIPE_COMMAND, CMD_RELOAD_SETTINGS}, {WM_CLOSE, 0}}));
+}
+
+} // namespace
+} // namespace frameloft
