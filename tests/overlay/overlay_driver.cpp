@@ -1,0 +1,131 @@
+#include "overlay/overlay_driver.hpp"
+
+#include "capture/screen_capture.hpp"
+#include "capture/wait_until.hpp"
+#include "overlay/overlay.hpp"
+#include "overlay/xdotool.hpp"
+
+#include <algorithm>
+
+namespace frameloft::testing {
+namespace {
+
+HWND find_overlay() { return FindWindowW(L"FrameloftOverlayClass", L"Frameloft Overlay"); }
+
+int32_t screen_width() { return GetSystemMetrics(SM_CXVIRTUALSCREEN); }
+int32_t screen_height() { return GetSystemMetrics(SM_CYVIRTUALSCREEN); }
+
+} // namespace
+
+OverlayThread::OverlayThread() : thread_([this] { run(); }) {}
+
+OverlayThread::~OverlayThread()
+{
+    // A test that failed half-way may leave the overlay up: take it down first.
+    if (HWND open = find_overlay()) PostMessageW(open, WM_CLOSE, 0, 0);
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void OverlayThread::run()
+{
+    for (;;) {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return stop_ || job_; });
+        if (stop_) return;
+        const CaptureMode mode = *job_;
+        job_.reset();
+        lock.unlock();
+
+        const SelectionResult result = select_region(mode);
+        const bool gone = find_overlay() == nullptr;
+        outcome_.set_value({result, gone});
+    }
+}
+
+std::string OverlayThread::open(CaptureMode mode)
+{
+    outcome_ = {};
+    {
+        std::lock_guard lock(mutex_);
+        job_ = mode;
+    }
+    wake_.notify_all();
+    if (!wait_until([this] { return (window_ = find_overlay()) && IsWindowVisible(window_); }))
+        return "the overlay window never appeared";
+    thread_id_ = GetWindowThreadProcessId(window_, nullptr);
+    // The veil is opaque black here: Wine draws layered windows without alpha when no compositor runs.
+    if (!screen_shows(0, 0, RGB(0, 0, 0)) || !screen_shows(screen_width() - 1, screen_height() - 1, RGB(0, 0, 0)))
+        return "the overlay never covered the screen";
+    return "";
+}
+
+OverlayThread::Outcome OverlayThread::finish()
+{
+    auto future = outcome_.get_future();
+    if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) return {};
+    return future.get();
+}
+
+bool OverlayThread::captured() const
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(thread_id_, &info) && info.hwndCapture == window_;
+}
+
+Rgba screen_pixel(int32_t x, int32_t y)
+{
+    auto image = capture_region(x, y, 1, 1);
+    return image ? rgba_at(*image, 0, 0) : Rgba{1, 2, 3, 0};
+}
+
+bool screen_shows(int32_t x, int32_t y, COLORREF colour)
+{
+    return wait_until([&] { return screen_pixel(x, y) == opaque(colour); });
+}
+
+std::string press_at(OverlayThread& overlay, int32_t x, int32_t y)
+{
+    if (auto failure = xdotool({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"});
+        !failure.empty())
+        return failure;
+    if (!wait_until([&] { return overlay.captured(); })) return "the overlay never took the button press";
+    return "";
+}
+
+std::string drag_to(int32_t start_x, int32_t start_y, int32_t x, int32_t y)
+{
+    if (auto failure = xdotool({"mousemove", std::to_string(x), std::to_string(y)}); !failure.empty())
+        return failure;
+    constexpr COLORREF cyan = RGB(0, 255, 255);
+    const int32_t left = std::min(start_x, x), top = std::min(start_y, y);
+    const int32_t right = std::max(start_x, x), bottom = std::max(start_y, y);
+    if (!screen_shows(left, top, cyan) || !screen_shows(right - 1, bottom - 1, cyan))
+        return "the frame never followed the pointer to " + std::to_string(x) + "," + std::to_string(y);
+    return "";
+}
+
+std::string release(OverlayThread& overlay)
+{
+    if (auto failure = xdotool({"mouseup", "1"}); !failure.empty()) return failure;
+    if (!wait_until([&] { return !overlay.captured() || !IsWindow(overlay.window()); }))
+        return "the overlay never took the button release";
+    return "";
+}
+
+std::string select_with_toolbar(OverlayThread& overlay, const Selected& r)
+{
+    if (auto failure = press_at(overlay, r.x, r.y); !failure.empty()) return failure;
+    if (auto failure = drag_to(r.x, r.y, r.x + r.width, r.y + r.height); !failure.empty()) return failure;
+    if (auto failure = release(overlay); !failure.empty()) return failure;
+    const Box toolbar = toolbar_box(r, {0, 0, screen_width(), screen_height()});
+    if (!screen_shows(toolbar.left + 2, toolbar.top + 2, RGB(18, 20, 24))) return "the toolbar never appeared";
+    return "";
+}
+
+} // namespace frameloft::testing

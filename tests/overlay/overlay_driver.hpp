@@ -1,0 +1,68 @@
+#pragma once
+
+#include "capture/colour_window.hpp"
+#include "capture/pixels.hpp"
+#include "overlay/selection.hpp"
+
+#include <windows.h>
+
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace frameloft::testing {
+
+// Runs select_region on one worker thread, call after call, so that the
+// per-thread state is reused as in the daemon.
+class OverlayThread {
+public:
+    OverlayThread();
+    ~OverlayThread();
+
+    // Starts select_region(mode); "" once the overlay covers the screen, else what went wrong.
+    [[nodiscard]] std::string open(CaptureMode mode);
+
+    // Waits for select_region to return. `window_was_gone` tells whether the
+    // overlay window no longer existed at the moment the call returned.
+    struct Outcome {
+        std::optional<SelectionResult> result; // none when the call did not return in time
+        bool window_was_gone = false;
+    };
+    Outcome finish();
+
+    HWND window() const { return window_; }
+    // True when the overlay's thread holds the mouse capture.
+    bool captured() const;
+
+private:
+    void run();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::optional<CaptureMode> job_;
+    bool stop_ = false;
+    std::promise<Outcome> outcome_;
+    HWND window_ = nullptr;
+    DWORD thread_id_ = 0;
+    std::thread thread_;
+};
+
+// The screen pixel at a virtual-screen point.
+[[nodiscard]] Rgba screen_pixel(int32_t x, int32_t y);
+// Waits until the screen shows a colour at a point.
+[[nodiscard]] bool screen_shows(int32_t x, int32_t y, COLORREF colour);
+
+// Real pointer input through xdotool, each step waiting for the overlay to take it.
+[[nodiscard]] std::string press_at(OverlayThread& overlay, int32_t x, int32_t y);
+// Moves with the button held and waits until the frame's corners show up there.
+[[nodiscard]] std::string drag_to(int32_t start_x, int32_t start_y, int32_t x, int32_t y);
+// Releases the button; waits until the capture is released or the overlay is gone.
+[[nodiscard]] std::string release(OverlayThread& overlay);
+// A whole drag that leaves a finished rectangle in the mode Ask; waits for its toolbar.
+[[nodiscard]] std::string select_with_toolbar(OverlayThread& overlay, const Selected& rectangle);
+
+} // namespace frameloft::testing
