@@ -21,8 +21,10 @@ void close_daemon_process(const DaemonWindow& daemon)
 {
     PostMessageW(daemon.window, WM_CLOSE, 0, 0);
     const UniqueHandle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, daemon.process_id));
-    if (!process) return;
-    if (WaitForSingleObject(process.get(), CLOSE_WAIT_MS) == WAIT_OBJECT_0) return;
+    if (!process)
+        return;
+    if (WaitForSingleObject(process.get(), CLOSE_WAIT_MS) == WAIT_OBJECT_0)
+        return;
     TerminateProcess(process.get(), 1);
     WaitForSingleObject(process.get(), CLOSE_WAIT_MS);
 }
@@ -47,7 +49,8 @@ std::vector<DaemonWindow> find_daemon_windows()
     while ((window = FindWindowExW(nullptr, window, DAEMON_WINDOW_CLASS, nullptr))) {
         DWORD process_id = 0;
         GetWindowThreadProcessId(window, &process_id);
-        if (process_id != 0 && process_id != self) found.push_back({window, process_id});
+        if (process_id != 0 && process_id != self)
+            found.push_back({ window, process_id });
     }
     return found;
 }
@@ -58,7 +61,8 @@ std::vector<DaemonWindow> first_window_per_process(const std::vector<DaemonWindo
     for (const DaemonWindow& candidate : windows) {
         const bool seen = std::any_of(first.begin(), first.end(),
             [&](const DaemonWindow& kept) { return kept.process_id == candidate.process_id; });
-        if (!seen) first.push_back(candidate);
+        if (!seen)
+            first.push_back(candidate);
     }
     return first;
 }

@@ -27,8 +27,8 @@ void stop_other_daemons();
 
 // How the daemon check came to its answer.
 struct DaemonCheck {
-    bool running = false;        // a daemon of this version answered
-    int further_queries = 0;     // retries made because the mutex marked a daemon
+    bool running = false; // a daemon of this version answered
+    int further_queries = 0; // retries made because the mutex marked a daemon
     bool stopped_others = false; // stop_other_daemons was called
 };
 

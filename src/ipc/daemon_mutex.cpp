@@ -9,9 +9,11 @@ Result<MutexOutcome> acquire_daemon_mutex()
 {
     UniqueHandle mutex(CreateMutexW(nullptr, FALSE, DAEMON_MUTEX_NAME));
     const DWORD error = GetLastError();
-    if (!mutex) return system_error(error);
-    if (error == ERROR_ALREADY_EXISTS) return MutexOutcome{MutexState::AlreadyExists, {}};
-    return MutexOutcome{MutexState::Created, std::move(mutex)};
+    if (!mutex)
+        return system_error(error);
+    if (error == ERROR_ALREADY_EXISTS)
+        return MutexOutcome { MutexState::AlreadyExists, {} };
+    return MutexOutcome { MutexState::Created, std::move(mutex) };
 }
 
 bool daemon_mutex_exists()

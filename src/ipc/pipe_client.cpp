@@ -29,10 +29,12 @@ UniqueFile connect_pipe()
 UniqueFile connect_pipe(const std::function<void()>& wait_while_busy)
 {
     for (int attempt = 1;; ++attempt) {
-        UniqueFile pipe(CreateFileW(PIPE_NAME, FILE_GENERIC_READ | FILE_GENERIC_WRITE, 0, nullptr,
-            OPEN_EXISTING, 0, nullptr));
-        if (pipe) return pipe;
-        if (GetLastError() != ERROR_PIPE_BUSY || attempt == CONNECT_ATTEMPTS) return {};
+        UniqueFile pipe(
+            CreateFileW(PIPE_NAME, FILE_GENERIC_READ | FILE_GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        if (pipe)
+            return pipe;
+        if (GetLastError() != ERROR_PIPE_BUSY || attempt == CONNECT_ATTEMPTS)
+            return {};
         wait_while_busy();
     }
 }
@@ -46,13 +48,15 @@ bool send_command(std::uint8_t command)
 std::optional<std::string> query_daemon_version()
 {
     UniqueFile pipe = connect_pipe();
-    if (!pipe || !write_byte(pipe.get(), CMD_VERSION)) return std::nullopt;
-    std::array<char, ANSWER_CAPACITY> answer{};
+    if (!pipe || !write_byte(pipe.get(), CMD_VERSION))
+        return std::nullopt;
+    std::array<char, ANSWER_CAPACITY> answer {};
     DWORD read = 0;
     const bool ok = ReadFile(pipe.get(), answer.data(), static_cast<DWORD>(answer.size()), &read, nullptr);
     pipe.reset();
-    if (!ok || read == 0) return std::nullopt;
-    return parse_version_answer({answer.data(), read});
+    if (!ok || read == 0)
+        return std::nullopt;
+    return parse_version_answer({ answer.data(), read });
 }
 
 } // namespace frameloft

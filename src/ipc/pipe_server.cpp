@@ -6,7 +6,7 @@ namespace frameloft {
 
 static_assert(WM_PIPE_COMMAND == WM_USER + 102);
 
-std::atomic<bool> daemon_running{false};
+std::atomic<bool> daemon_running { false };
 
 namespace {
 
@@ -30,9 +30,10 @@ bool opened_before_wait(DWORD connect_error)
 Result<UniqueFile> create_pipe_server()
 {
     UniqueFile pipe(CreateNamedPipeW(PIPE_NAME, PIPE_ACCESS_DUPLEX,
-        PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
-        PIPE_BUFFER_SIZE, PIPE_BUFFER_SIZE, 0, nullptr));
-    if (!pipe) return Error("Failed to create named pipe (another instance may be running)");
+        PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, PIPE_BUFFER_SIZE,
+        PIPE_BUFFER_SIZE, 0, nullptr));
+    if (!pipe)
+        return Error("Failed to create named pipe (another instance may be running)");
     return pipe;
 }
 
@@ -45,7 +46,8 @@ std::optional<std::uint8_t> serve_pipe_client(HANDLE pipe, std::string_view answ
     std::optional<std::uint8_t> command;
     std::uint8_t byte = 0;
     DWORD read = 0;
-    if (ReadFile(pipe, &byte, 1, &read, nullptr) && read == 1) command = byte;
+    if (ReadFile(pipe, &byte, 1, &read, nullptr) && read == 1)
+        command = byte;
     if (command == CMD_VERSION) {
         DWORD written = 0;
         WriteFile(pipe, answer.data(), static_cast<DWORD>(answer.size()), &written, nullptr);
@@ -61,7 +63,8 @@ void pipe_server_loop(HWND window, UniqueFile pipe, std::string_view answer)
 {
     while (daemon_running.load()) {
         const std::optional<std::uint8_t> command = serve_pipe_client(pipe.get(), answer);
-        if (!command) continue;
+        if (!command)
+            continue;
         if (is_forwarded(*command)) {
             PostMessageW(window, WM_PIPE_COMMAND, *command, 0);
         } else if (*command == CMD_QUIT) {

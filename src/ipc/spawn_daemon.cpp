@@ -11,9 +11,11 @@ namespace {
 bool is_regular_file(const std::wstring& path)
 {
     const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
-    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
-    WIN32_FIND_DATAW entry{};
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return true;
+    WIN32_FIND_DATAW entry {};
     const UniqueFind find(FindFirstFileW(path.c_str(), &entry));
     return find && !IsReparseTagNameSurrogate(entry.dwReserved0);
 }
@@ -23,13 +25,14 @@ bool is_regular_file(const std::wstring& path)
 void spawn_daemon(const std::string& program)
 {
     const std::wstring path = to_wide(program);
-    if (!is_regular_file(path)) return;
+    if (!is_regular_file(path))
+        return;
     std::wstring command_line = L"\"" + path + L"\" --daemon";
-    STARTUPINFOW startup{};
+    STARTUPINFOW startup {};
     startup.cb = sizeof(startup);
-    PROCESS_INFORMATION started{};
-    if (!CreateProcessW(path.c_str(), command_line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-            nullptr, nullptr, &startup, &started))
+    PROCESS_INFORMATION started {};
+    if (!CreateProcessW(path.c_str(), command_line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+            &startup, &started))
         return;
     const UniqueHandle process(started.hProcess);
     const UniqueHandle thread(started.hThread);

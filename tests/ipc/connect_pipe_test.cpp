@@ -38,8 +38,7 @@ TEST(ConnectPipe, RetriesWhenTheBusyPipeBecomesFree)
     UniqueFile holder = open_pipe_directly();
     ASSERT_TRUE(holder);
     std::thread serving([pipe = server->get()] {
-        while (serve_pipe_client(pipe, APP_VERSION) != CMD_RELOAD_SETTINGS) {
-        }
+        while (serve_pipe_client(pipe, APP_VERSION) != CMD_RELOAD_SETTINGS) { }
     });
 
     int waits = 0;
@@ -50,8 +49,10 @@ TEST(ConnectPipe, RetriesWhenTheBusyPipeBecomesFree)
     });
     const bool connected = static_cast<bool>(client);
     DWORD written = 0;
-    if (connected) WriteFile(client.get(), &CMD_RELOAD_SETTINGS, 1, &written, nullptr);
-    else send_command(CMD_RELOAD_SETTINGS);
+    if (connected)
+        WriteFile(client.get(), &CMD_RELOAD_SETTINGS, 1, &written, nullptr);
+    else
+        send_command(CMD_RELOAD_SETTINGS);
     client.reset();
     serving.join();
 

@@ -62,10 +62,10 @@ TEST_F(DaemonPeers, NoDaemonAtAllIsAnsweredAtOnceWithoutRetriesOrStops)
 
 TEST_F(DaemonPeers, ADaemonOfThisVersionRunsAlsoWhenItsAnswerIsPadded)
 {
-    for (const char* mode : {"daemon-same", "daemon-padded"}) {
+    for (const char* mode : { "daemon-same", "daemon-padded" }) {
         SCOPED_TRACE(mode);
-        std::remove(log_.c_str());
-        const PeerProcess daemon = start(mode);
+        const std::string log_path = folder_ / (std::string(mode) + ".log");
+        const PeerProcess daemon = PeerProcess::started_ready(mode, log_path);
         ASSERT_TRUE(daemon.ready());
 
         const DaemonCheck check = check_daemon();
@@ -79,7 +79,7 @@ TEST_F(DaemonPeers, ADaemonOfThisVersionRunsAlsoWhenItsAnswerIsPadded)
         EXPECT_TRUE(send_command(CMD_QUIT));
         ASSERT_TRUE(daemon.wait_end());
         EXPECT_EQ(daemon.exit_code(), 0u);
-        const std::vector<std::string> lines = log();
+        const std::vector<std::string> lines = read_lines(log_path);
         EXPECT_TRUE(has_line(lines, "pipe loop ended"));
         EXPECT_EQ(count_prefix(lines, "WM_CLOSE "), 1u);
     }
@@ -114,7 +114,7 @@ TEST_F(DaemonPeers, AStaleWindowWhoseProcessIgnoresWmCloseIsTerminated)
     EXPECT_TRUE(check.stopped_others);
     ASSERT_TRUE(stale.has_ended());
     EXPECT_EQ(stale.exit_code(), 1u); // terminated, not ended by itself
-    EXPECT_EQ(log(), std::vector<std::string>{close_line(windows[0].window)});
+    EXPECT_EQ(log(), std::vector<std::string> { close_line(windows[0].window) });
 }
 
 TEST_F(DaemonPeers, ASilentMutexHolderIsStoppedAfterFiveFurtherQueries)
@@ -134,13 +134,13 @@ TEST_F(DaemonPeers, ASilentMutexHolderIsStoppedAfterFiveFurtherQueries)
 
 TEST_F(DaemonPeers, TwoWindowsOfOneProcessGetOneCloseAndOneWaitAndOwnWindowsAreSkipped)
 {
-    WNDCLASSW window_class{};
+    WNDCLASSW window_class {};
     window_class.lpfnWndProc = DefWindowProcW;
     window_class.hInstance = GetModuleHandleW(nullptr);
     window_class.lpszClassName = DAEMON_WINDOW_CLASS;
     RegisterClassW(&window_class);
-    const HWND own = CreateWindowExW(0, DAEMON_WINDOW_CLASS, L"", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
-        window_class.hInstance, nullptr);
+    const HWND own = CreateWindowExW(
+        0, DAEMON_WINDOW_CLASS, L"", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr, window_class.hInstance, nullptr);
     ASSERT_TRUE(own);
     const PeerProcess pair = start("stale-pair");
     ASSERT_TRUE(pair.ready());
@@ -155,7 +155,7 @@ TEST_F(DaemonPeers, TwoWindowsOfOneProcessGetOneCloseAndOneWaitAndOwnWindowsAreS
     stop_other_daemons();
     ASSERT_TRUE(pair.has_ended());
     EXPECT_EQ(pair.exit_code(), 1u);
-    EXPECT_EQ(log(), std::vector<std::string>{close_line(windows[0].window)});
+    EXPECT_EQ(log(), std::vector<std::string> { close_line(windows[0].window) });
     EXPECT_TRUE(IsWindow(own));
     DestroyWindow(own);
 }
@@ -163,9 +163,9 @@ TEST_F(DaemonPeers, TwoWindowsOfOneProcessGetOneCloseAndOneWaitAndOwnWindowsAreS
 TEST(FirstWindowPerProcess, KeepsEachProcessesFirstWindowInListOrder)
 {
     const auto window = [](std::uintptr_t n) { return reinterpret_cast<HWND>(n); };
-    const std::vector<DaemonWindow> found = {
-        {window(1), 10}, {window(2), 20}, {window(3), 10}, {window(4), 30}, {window(5), 20}};
-    const std::vector<DaemonWindow> expected = {{window(1), 10}, {window(2), 20}, {window(4), 30}};
+    const std::vector<DaemonWindow> found
+        = { { window(1), 10 }, { window(2), 20 }, { window(3), 10 }, { window(4), 30 }, { window(5), 20 } };
+    const std::vector<DaemonWindow> expected = { { window(1), 10 }, { window(2), 20 }, { window(4), 30 } };
     EXPECT_EQ(first_window_per_process(found), expected);
     EXPECT_TRUE(first_window_per_process({}).empty());
 }

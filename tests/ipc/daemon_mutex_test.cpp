@@ -22,10 +22,10 @@ TEST(DaemonMutex, IsCreatedOnceAndAgainAfterItsHolderEnds)
         EXPECT_EQ(first->state, MutexState::Created);
         EXPECT_TRUE(first->mutex);
         EXPECT_TRUE(daemon_mutex_exists());
-        EXPECT_EQ(run_peer({"try-mutex"}), PEER_ALREADY_EXISTS);
+        EXPECT_EQ(run_peer({ "try-mutex" }), PEER_ALREADY_EXISTS);
     }
     EXPECT_FALSE(daemon_mutex_exists());
-    EXPECT_EQ(run_peer({"try-mutex"}), PEER_CREATED);
+    EXPECT_EQ(run_peer({ "try-mutex" }), PEER_CREATED);
 
     // A holder process that dies takes the mark with it.
     testing::TempFolder folder;

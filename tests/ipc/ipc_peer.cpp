@@ -42,9 +42,10 @@ bool close_on_wm_close = true;
 
 void log_line(const std::string& line)
 {
-    const UniqueFile file(CreateFileW(log_path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return;
+    const UniqueFile file(CreateFileW(log_path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return;
     const std::string text = line + "\n";
     DWORD written = 0;
     WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
@@ -55,7 +56,8 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
     switch (message) {
     case WM_CLOSE:
         log_line("WM_CLOSE " + std::to_string(reinterpret_cast<std::uintptr_t>(window)));
-        if (close_on_wm_close) DestroyWindow(window);
+        if (close_on_wm_close)
+            DestroyWindow(window);
         return 0;
     case WM_DESTROY:
         PostQuitMessage(0);
@@ -70,19 +72,20 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
 
 HWND create_daemon_window()
 {
-    WNDCLASSW window_class{};
+    WNDCLASSW window_class {};
     window_class.lpfnWndProc = window_proc;
     window_class.hInstance = GetModuleHandleW(nullptr);
     window_class.lpszClassName = DAEMON_WINDOW_CLASS;
     RegisterClassW(&window_class); // fails harmlessly for the second window
-    return CreateWindowExW(0, DAEMON_WINDOW_CLASS, L"", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
-        GetModuleHandleW(nullptr), nullptr);
+    return CreateWindowExW(
+        0, DAEMON_WINDOW_CLASS, L"", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
 void signal_ready(const std::wstring& event_name)
 {
     const UniqueHandle ready(OpenEventW(EVENT_MODIFY_STATE, FALSE, event_name.c_str()));
-    if (ready) SetEvent(ready.get());
+    if (ready)
+        SetEvent(ready.get());
 }
 
 void pump_messages()
@@ -97,7 +100,8 @@ void pump_messages()
 bool hold_mutex(UniqueHandle& mutex)
 {
     Result<MutexOutcome> outcome = acquire_daemon_mutex();
-    if (!outcome || outcome->state != MutexState::Created) return false;
+    if (!outcome || outcome->state != MutexState::Created)
+        return false;
     mutex = std::move(outcome->mutex);
     return true;
 }
@@ -105,10 +109,12 @@ bool hold_mutex(UniqueHandle& mutex)
 int run_daemon(std::string_view answer, const std::wstring& ready)
 {
     UniqueHandle mutex;
-    if (!hold_mutex(mutex)) return START_FAILED;
+    if (!hold_mutex(mutex))
+        return START_FAILED;
     Result<UniqueFile> pipe = create_pipe_server();
     const HWND window = create_daemon_window();
-    if (!pipe || !window) return START_FAILED;
+    if (!pipe || !window)
+        return START_FAILED;
     daemon_running = true;
     const UniqueHandle loop_ended(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     std::thread([window, answer, pipe = std::move(*pipe), ended = loop_ended.get()]() mutable {
@@ -127,7 +133,8 @@ int run_stale(int windows, const std::wstring& ready)
 {
     close_on_wm_close = false;
     for (int i = 0; i < windows; ++i)
-        if (!create_daemon_window()) return START_FAILED;
+        if (!create_daemon_window())
+            return START_FAILED;
     signal_ready(ready);
     pump_messages();
     return 0;
@@ -136,7 +143,8 @@ int run_stale(int windows, const std::wstring& ready)
 int run_holder(const std::wstring& ready)
 {
     UniqueHandle mutex;
-    if (!hold_mutex(mutex) || !create_daemon_window()) return START_FAILED;
+    if (!hold_mutex(mutex) || !create_daemon_window())
+        return START_FAILED;
     signal_ready(ready);
     pump_messages();
     return 0;
@@ -145,7 +153,8 @@ int run_holder(const std::wstring& ready)
 int try_mutex()
 {
     const Result<MutexOutcome> outcome = acquire_daemon_mutex();
-    if (!outcome) return 2;
+    if (!outcome)
+        return 2;
     return outcome->state == MutexState::Created ? 0 : 1;
 }
 
@@ -153,11 +162,14 @@ int run_spawned(const std::vector<std::wstring>& arguments)
 {
     log_path = environment_variable(L"FRAMELOFT_IPC_PEER_LOG").value_or(L"");
     log_line("arguments " + std::to_string(arguments.size() - 1));
-    for (size_t i = 1; i < arguments.size(); ++i) log_line("argument " + to_utf8(arguments[i]));
+    for (size_t i = 1; i < arguments.size(); ++i)
+        log_line("argument " + to_utf8(arguments[i]));
     const std::wstring release_name = environment_variable(L"FRAMELOFT_IPC_PEER_RELEASE").value_or(L"");
     const UniqueHandle release(OpenEventW(SYNCHRONIZE, FALSE, release_name.c_str()));
-    if (release) WaitForSingleObject(release.get(), 60000);
-    else Sleep(60000);
+    if (release)
+        WaitForSingleObject(release.get(), 60000);
+    else
+        Sleep(60000);
     return 0;
 }
 
@@ -172,18 +184,27 @@ std::vector<std::wstring> command_line_arguments()
 
 int run(const std::vector<std::wstring>& arguments)
 {
-    if (arguments.size() >= 2 && arguments[1] == L"--daemon") return run_spawned(arguments);
-    if (arguments.size() == 2 && arguments[1] == L"try-mutex") return try_mutex();
-    if (arguments.size() != 4) return 2;
+    if (arguments.size() >= 2 && arguments[1] == L"--daemon")
+        return run_spawned(arguments);
+    if (arguments.size() == 2 && arguments[1] == L"try-mutex")
+        return try_mutex();
+    if (arguments.size() != 4)
+        return 2;
     const std::wstring& mode = arguments[1];
     log_path = arguments[2];
     const std::wstring& ready = arguments[3];
-    if (mode == L"daemon-same") return run_daemon("1.4.0", ready);
-    if (mode == L"daemon-old") return run_daemon("1.3.5", ready);
-    if (mode == L"daemon-padded") return run_daemon(" 1.4.0\r\n", ready);
-    if (mode == L"stale") return run_stale(1, ready);
-    if (mode == L"stale-pair") return run_stale(2, ready);
-    if (mode == L"holder") return run_holder(ready);
+    if (mode == L"daemon-same")
+        return run_daemon("1.4.0", ready);
+    if (mode == L"daemon-old")
+        return run_daemon("1.3.5", ready);
+    if (mode == L"daemon-padded")
+        return run_daemon(" 1.4.0\r\n", ready);
+    if (mode == L"stale")
+        return run_stale(1, ready);
+    if (mode == L"stale-pair")
+        return run_stale(2, ready);
+    if (mode == L"holder")
+        return run_holder(ready);
     return 2;
 }
 

@@ -2,7 +2,6 @@
 
 #include "common/files.hpp"
 #include "common/utf.hpp"
-#include "support/temp_folder.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -17,9 +16,9 @@ constexpr DWORD START_TIMEOUT_MS = 20000;
 
 std::wstring unique_event_name()
 {
-    static std::atomic<int> counter{0};
-    return L"Local\\frameloft_ipc_test_ready_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
-        std::to_wstring(++counter);
+    static std::atomic<int> counter { 0 };
+    return L"Local\\frameloft_ipc_test_ready_" + std::to_wstring(GetCurrentProcessId()) + L"_"
+        + std::to_wstring(++counter);
 }
 
 std::wstring quoted(const std::string& argument)
@@ -37,12 +36,13 @@ std::string peer_program()
 PeerProcess::PeerProcess(const std::vector<std::string>& arguments)
 {
     std::wstring command_line = quoted(peer_program());
-    for (const std::string& argument : arguments) command_line += L" " + quoted(argument);
-    STARTUPINFOW startup{};
+    for (const std::string& argument : arguments)
+        command_line += L" " + quoted(argument);
+    STARTUPINFOW startup {};
     startup.cb = sizeof(startup);
-    PROCESS_INFORMATION started{};
-    if (!CreateProcessW(to_wide(peer_program()).c_str(), command_line.data(), nullptr, nullptr, FALSE, 0,
-            nullptr, nullptr, &startup, &started))
+    PROCESS_INFORMATION started {};
+    if (!CreateProcessW(to_wide(peer_program()).c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+            nullptr, &startup, &started))
         return;
     process_.reset(started.hProcess);
     CloseHandle(started.hThread);
@@ -61,9 +61,9 @@ PeerProcess PeerProcess::started_ready(const std::string& mode, const std::strin
 {
     const std::wstring event_name = unique_event_name();
     const UniqueHandle ready(CreateEventW(nullptr, TRUE, FALSE, event_name.c_str()));
-    PeerProcess peer({mode, log, to_utf8(event_name)});
+    PeerProcess peer({ mode, log, to_utf8(event_name) });
     if (peer.started()) {
-        const HANDLE waits[] = {ready.get(), peer.process_.get()};
+        const HANDLE waits[] = { ready.get(), peer.process_.get() };
         peer.ready_ = WaitForMultipleObjects(2, waits, FALSE, START_TIMEOUT_MS) == WAIT_OBJECT_0;
     }
     return peer;
@@ -89,7 +89,8 @@ DWORD PeerProcess::exit_code() const
 DWORD run_peer(const std::vector<std::string>& arguments)
 {
     const PeerProcess peer(arguments);
-    if (!peer.started() || !peer.wait_end()) return ~DWORD{0};
+    if (!peer.started() || !peer.wait_end())
+        return ~DWORD { 0 };
     return peer.exit_code();
 }
 
@@ -97,9 +98,11 @@ std::vector<std::string> read_lines(const std::string& path)
 {
     std::vector<std::string> lines;
     const Result<std::string> text = read_file(path);
-    if (!text) return lines;
+    if (!text)
+        return lines;
     std::istringstream stream(*text);
-    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
     return lines;
 }
 
@@ -107,7 +110,8 @@ bool wait_until(const std::function<bool()>& condition)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;

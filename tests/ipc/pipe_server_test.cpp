@@ -17,7 +17,7 @@ using Posted = std::pair<UINT, WPARAM>;
 
 HWND create_receiver_window()
 {
-    WNDCLASSW window_class{};
+    WNDCLASSW window_class {};
     window_class.lpfnWndProc = DefWindowProcW;
     window_class.hInstance = GetModuleHandleW(nullptr);
     window_class.lpszClassName = L"FrameloftIpcTestReceiver";
@@ -47,14 +47,14 @@ protected:
             loop_.join();
         }
         daemon_running = false;
-        if (window_) DestroyWindow(window_);
+        if (window_)
+            DestroyWindow(window_);
     }
 
     void start_loop()
     {
-        loop_ = std::thread([window = window_, pipe = std::move(pipe_)]() mutable {
-            pipe_server_loop(window, std::move(pipe));
-        });
+        loop_ = std::thread(
+            [window = window_, pipe = std::move(pipe_)]() mutable { pipe_server_loop(window, std::move(pipe)); });
     }
 
     // Ends the loop through the pipe, as another program would.
@@ -89,24 +89,26 @@ std::string read_answer(HANDLE pipe)
 {
     char buffer[256];
     DWORD read = 0;
-    if (!ReadFile(pipe, buffer, sizeof(buffer), &read, nullptr)) return "<failed>";
+    if (!ReadFile(pipe, buffer, sizeof(buffer), &read, nullptr))
+        return "<failed>";
     return std::string(buffer, read);
 }
 
 TEST_F(PipeServerLoop, ForwardsCommandsOneToFourInOrderIgnoresOtherBytesAndEndsOnQuit)
 {
     start_loop();
-    for (const std::uint8_t command : {1, 0, 2, 7, 3, 255, 4}) EXPECT_TRUE(send_command(command)) << int(command);
+    for (const std::uint8_t command : { 1, 0, 2, 7, 3, 255, 4 })
+        EXPECT_TRUE(send_command(command)) << int(command);
     quit_loop();
 
-    const std::vector<Posted> expected = {{WM_PIPE_COMMAND, 1}, {WM_PIPE_COMMAND, 2}, {WM_PIPE_COMMAND, 3},
-        {WM_PIPE_COMMAND, 4}, {WM_CLOSE, 0}};
+    const std::vector<Posted> expected = { { WM_PIPE_COMMAND, 1 }, { WM_PIPE_COMMAND, 2 }, { WM_PIPE_COMMAND, 3 },
+        { WM_PIPE_COMMAND, 4 }, { WM_CLOSE, 0 } };
     EXPECT_EQ(posted_messages(), expected);
     EXPECT_FALSE(daemon_running);
     // The pipe is gone once the loop has ended, though the window never handled its WM_CLOSE.
     const UniqueFile late(CreateFileW(PIPE_NAME, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     EXPECT_FALSE(late);
-    EXPECT_EQ(GetLastError(), DWORD{ERROR_FILE_NOT_FOUND});
+    EXPECT_EQ(GetLastError(), DWORD { ERROR_FILE_NOT_FOUND });
 }
 
 TEST_F(PipeServerLoop, AnswersTheVersionQueryWithExactlyTheFiveVersionBytes)
@@ -121,7 +123,7 @@ TEST_F(PipeServerLoop, AnswersTheVersionQueryWithExactlyTheFiveVersionBytes)
 
     EXPECT_EQ(query_daemon_version(), std::string(APP_VERSION));
     quit_loop();
-    EXPECT_EQ(posted_messages(), (std::vector<Posted>{{WM_CLOSE, 0}}));
+    EXPECT_EQ(posted_messages(), (std::vector<Posted> { { WM_CLOSE, 0 } }));
 }
 
 TEST_F(PipeServerLoop, ServesAClientThatOpenedThePipeBeforeTheServerWaited)
@@ -139,7 +141,7 @@ TEST_F(PipeServerLoop, KeepsTheCommandOfAClientThatClosedBeforeTheServerWaited)
     ASSERT_TRUE(send_command(CMD_RELOAD_SETTINGS)); // written and closed before anyone serves the pipe
     start_loop();
     quit_loop();
-    EXPECT_EQ(posted_messages(), (std::vector<Posted>{{WM_PIPE_COMMAND, CMD_RELOAD_SETTINGS}, {WM_CLOSE, 0}}));
+    EXPECT_EQ(posted_messages(), (std::vector<Posted> { { WM_PIPE_COMMAND, CMD_RELOAD_SETTINGS }, { WM_CLOSE, 0 } }));
 }
 
 } // namespace

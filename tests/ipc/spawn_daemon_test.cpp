@@ -1,6 +1,6 @@
-#include "ipc/spawn_daemon.hpp"
 #include "common/handle.hpp"
 #include "common/utf.hpp"
+#include "ipc/spawn_daemon.hpp"
 #include "peer_process.hpp"
 #include "support/temp_folder.hpp"
 
@@ -20,11 +20,13 @@ std::vector<DWORD> processes_named(const std::wstring& image)
 {
     std::vector<DWORD> found;
     const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot || snapshot.get() == INVALID_HANDLE_VALUE) return found;
-    PROCESSENTRY32W entry{};
+    if (!snapshot || snapshot.get() == INVALID_HANDLE_VALUE)
+        return found;
+    PROCESSENTRY32W entry {};
     entry.dwSize = sizeof(entry);
     for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry))
-        if (_wcsicmp(entry.szExeFile, image.c_str()) == 0) found.push_back(entry.th32ProcessID);
+        if (_wcsicmp(entry.szExeFile, image.c_str()) == 0)
+            found.push_back(entry.th32ProcessID);
     return found;
 }
 
@@ -58,7 +60,7 @@ TEST_F(SpawnDaemon, StartsTheProgramWithTheOneArgumentDaemonAndDoesNotWait)
     ASSERT_EQ(started.size(), 1u);
     const UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, started[0]));
 
-    const std::vector<std::string> expected = {"arguments 1", "argument --daemon"};
+    const std::vector<std::string> expected = { "arguments 1", "argument --daemon" };
     EXPECT_TRUE(testing::wait_until([&] { return read_lines(log).size() >= expected.size(); }));
     EXPECT_EQ(read_lines(log), expected);
     SetEvent(release.get());
