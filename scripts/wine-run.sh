@@ -47,12 +47,13 @@ prepare_prefix() {
   (
     flock 9
     if [ ! -f "$WINEPREFIX/.ready" ]; then
-      "$wine" wineboot -i >/dev/null 2>&1 </dev/null
-      "$wineserver" -w
+      # 9>&-: Wine's services outlive this and must not hold the lock.
+      "$wine" wineboot -i >/dev/null 2>&1 </dev/null 9>&-
+      "$wineserver" -w 9>&-
       touch "$WINEPREFIX/.ready"
     fi
     # A persistent server keeps later runs warm; started with no open streams.
-    "$wineserver" -p >/dev/null 2>&1 </dev/null
+    "$wineserver" -p >/dev/null 2>&1 </dev/null 9>&-
   ) 9>"$WINEPREFIX.lock"
 }
 
