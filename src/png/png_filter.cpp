@@ -1,5 +1,6 @@
 #include "png/png_filter.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace frameloft {
@@ -14,22 +15,30 @@ uint8_t paeth_predictor(int a, int b, int c)
 }
 
 // Writes one row filtered with type (0 to 4) to out; prior is the previous
-// packed row, or all zero for the first.
+// packed row, or all zero for the first. One loop per type keeps the inner
+// loops free of branches.
 void filter_row(const uint8_t* row, const uint8_t* prior, size_t n, unsigned step, int type, uint8_t* out)
 {
-    for (size_t i = 0; i < n; ++i) {
-        int a = i >= step ? row[i - step] : 0;
-        int b = prior[i];
-        int c = i >= step ? prior[i - step] : 0;
-        int predicted = 0;
-        switch (type) {
-        case 1: predicted = a; break;
-        case 2: predicted = b; break;
-        case 3: predicted = (a + b) / 2; break;
-        case 4: predicted = paeth_predictor(a, b, c); break;
-        default: break;
-        }
-        out[i] = uint8_t(row[i] - predicted);
+    size_t lead = std::min<size_t>(step, n);
+    switch (type) {
+    case 1:
+        for (size_t i = 0; i < lead; ++i) out[i] = row[i];
+        for (size_t i = lead; i < n; ++i) out[i] = uint8_t(row[i] - row[i - step]);
+        break;
+    case 2:
+        for (size_t i = 0; i < n; ++i) out[i] = uint8_t(row[i] - prior[i]);
+        break;
+    case 3:
+        for (size_t i = 0; i < lead; ++i) out[i] = uint8_t(row[i] - prior[i] / 2);
+        for (size_t i = lead; i < n; ++i) out[i] = uint8_t(row[i] - (row[i - step] + prior[i]) / 2);
+        break;
+    case 4:
+        for (size_t i = 0; i < lead; ++i) out[i] = uint8_t(row[i] - prior[i]);
+        for (size_t i = lead; i < n; ++i) out[i] = uint8_t(row[i] - paeth_predictor(row[i - step], prior[i], prior[i - step]));
+        break;
+    default:
+        std::copy(row, row + n, out);
+        break;
     }
 }
 

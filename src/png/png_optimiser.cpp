@@ -10,6 +10,7 @@
 #include <future>
 #include <new>
 #include <system_error>
+#include <thread>
 
 namespace frameloft {
 namespace {
@@ -18,10 +19,17 @@ namespace {
 // orders them nearly the same, and only the leaders pay for the slow one.
 constexpr int ranking_level = 3;
 constexpr int final_level = 12;
-constexpr size_t finalists = 2;
+constexpr size_t max_finalists = 2;
+// A runner-up is compressed at the final level only when its ranked size
+// is this close to the leader's; further behind it never overtakes.
+constexpr double finalist_margin = 1.02;
+// Large images are ranked on a sample: bands of rows spread over the image.
+constexpr size_t ranking_sample_bytes = 1 << 20;
+constexpr size_t sample_band_rows = 16;
 
 struct Trial {
     const PngImage* layout;
+    const PngImage* sample;
     FilterStrategy filter;
     size_t ranked_size = 0;
 };
@@ -32,9 +40,43 @@ Bytes filtered_rows(const PngImage& layout, FilterStrategy filter)
     return filter_rows(layout.rows, row_bytes, layout.header.height, filter_step(layout.header), filter);
 }
 
-Result<Bytes> compressed_rows(const PngImage& layout, FilterStrategy filter, int level)
+// How many bands of rows make the ranking sample of an image; 0 for the
+// whole image. The same rows are sampled in every layout, so that their
+// sizes compare.
+size_t sample_bands(const RgbaImage& image)
 {
-    return ZlibCompressor(level).compress(filtered_rows(layout, filter));
+    size_t band_bytes = size_t{image.width} * 4 * sample_band_rows;
+    size_t wanted = ranking_sample_bytes / band_bytes;
+    bool small = image.pixels.size() <= ranking_sample_bytes * 2;
+    return small || wanted == 0 || image.height / sample_band_rows <= wanted ? 0 : wanted;
+}
+
+PngImage ranking_sample(const PngImage& layout, size_t wanted)
+{
+    size_t row_bytes = size_t(row_byte_count(layout.header));
+    size_t bands = layout.header.height / sample_band_rows;
+    PngImage sample{layout.header, layout.palette, layout.transparency, {}};
+    sample.header.height = uint32_t(wanted * sample_band_rows);
+    sample.rows.reserve(size_t(sample.header.height) * row_bytes);
+    for (size_t i = 0; i < wanted; ++i) {
+        auto first = layout.rows.begin() + std::ptrdiff_t(i * bands / wanted * sample_band_rows * row_bytes);
+        sample.rows.insert(sample.rows.end(), first, first + std::ptrdiff_t(sample_band_rows * row_bytes));
+    }
+    return sample;
+}
+
+size_t ranking_size(const PngImage& sample, FilterStrategy filter)
+{
+    auto stream = ZlibCompressor(ranking_level).compress(filtered_rows(sample, filter));
+    return stream ? stream->size() : SIZE_MAX;
+}
+
+// The finalists share the machine's threads.
+Result<Bytes> final_rows(const PngImage& layout, FilterStrategy filter, size_t finalists)
+{
+    unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    return zlib_compress_parallel(filtered_rows(layout, filter), final_level,
+                                  std::max(1u, unsigned(threads / finalists)));
 }
 
 // Runs job(item) for every item on threads of its own and collects the results.
@@ -79,18 +121,24 @@ Result<Bytes> rewrite_png_smallest(std::span<const uint8_t> png)
         });
     if (layouts.empty()) return Error("No layout keeps the colour profile valid");
 
+    std::vector<PngImage> samples;
+    size_t bands = sample_bands(decoded->image);
+    if (bands > 0)
+        for (const PngImage& layout : layouts) samples.push_back(ranking_sample(layout, bands));
     std::vector<Trial> trials;
-    for (const PngImage& layout : layouts)
-        for (FilterStrategy filter : all_filter_strategies) trials.push_back({&layout, filter});
-    auto ranked = run_parallel(trials, [](const Trial& t) { return compressed_rows(*t.layout, t.filter, ranking_level); });
-    for (size_t i = 0; i < trials.size(); ++i) {
-        if (!ranked[i]) return std::move(ranked[i]).error();
-        trials[i].ranked_size = ranked[i]->size();
-    }
+    for (size_t i = 0; i < layouts.size(); ++i)
+        for (FilterStrategy filter : all_filter_strategies)
+            trials.push_back({&layouts[i], bands > 0 ? &samples[i] : &layouts[i], filter});
+    auto ranked = run_parallel(trials, [](const Trial& t) { return ranking_size(*t.sample, t.filter); });
+    for (size_t i = 0; i < trials.size(); ++i) trials[i].ranked_size = ranked[i];
     std::sort(trials.begin(), trials.end(), [](const Trial& l, const Trial& r) { return l.ranked_size < r.ranked_size; });
-    trials.resize(std::min(trials.size(), finalists));
+    size_t finalists = 1;
+    while (finalists < std::min(trials.size(), max_finalists) &&
+           double(trials[finalists].ranked_size) <= double(trials[0].ranked_size) * finalist_margin)
+        ++finalists;
+    trials.resize(finalists);
 
-    auto streams = run_parallel(trials, [](const Trial& t) { return compressed_rows(*t.layout, t.filter, final_level); });
+    auto streams = run_parallel(trials, [finalists](const Trial& t) { return final_rows(*t.layout, t.filter, finalists); });
     size_t best = 0;
     for (size_t i = 0; i < streams.size(); ++i) {
         if (!streams[i]) return std::move(streams[i]).error();

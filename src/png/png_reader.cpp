@@ -4,6 +4,7 @@
 #include "png/zlib_codec.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -104,8 +105,38 @@ unsigned sample_at(const uint8_t* row, size_t i, unsigned depth)
     return (row[bit / 8] >> shift) & ((1u << depth) - 1);
 }
 
+// The common 8-bit layouts without transparency lists, expanded directly.
+bool expand_row_fast(const RawPng& png, const uint8_t* row, uint8_t* out)
+{
+    const PngHeader& header = *png.header;
+    if (header.bit_depth != 8) return false;
+    size_t width = header.width;
+    switch (header.colour_type) {
+    case ColourType::rgb:
+        if (!png.transparency.empty()) return false;
+        for (size_t x = 0; x < width; ++x, row += 3, out += 4) out[0] = row[0], out[1] = row[1], out[2] = row[2], out[3] = 255;
+        return true;
+    case ColourType::rgba: std::memcpy(out, row, width * 4); return true;
+    case ColourType::indexed: {
+        std::array<uint8_t, 256 * 4> table{};
+        size_t entries = png.palette.size() / 3;
+        for (size_t i = 0; i < entries; ++i) {
+            std::memcpy(&table[i * 4], &png.palette[i * 3], 3);
+            table[i * 4 + 3] = i < png.transparency.size() ? png.transparency[i] : 255;
+        }
+        for (size_t x = 0; x < width; ++x, out += 4) {
+            if (row[x] >= entries) return false; // the slow path reports it
+            std::memcpy(out, &table[size_t{row[x]} * 4], 4);
+        }
+        return true;
+    }
+    default: return false;
+    }
+}
+
 Result<void> expand_row(const RawPng& png, const uint8_t* row, uint8_t* out)
 {
+    if (expand_row_fast(png, row, out)) return {};
     const PngHeader& header = *png.header;
     unsigned depth = header.bit_depth;
     unsigned scale = 255 / ((1u << depth) - 1);

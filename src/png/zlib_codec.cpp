@@ -1,6 +1,12 @@
 #include "png/zlib_codec.hpp"
 
+#include "png/deflate_blocks.hpp"
+
 #include <libdeflate.h>
+
+#include <algorithm>
+#include <future>
+#include <vector>
 
 namespace frameloft {
 
@@ -19,6 +25,66 @@ Result<Bytes> ZlibCompressor::compress(std::span<const uint8_t> data)
     // The bound always fits, so a zero size means the library broke its word.
     if (size == 0) return Error("Compression failed");
     out.resize(size);
+    return out;
+}
+
+Result<Bytes> ZlibCompressor::deflate(std::span<const uint8_t> data)
+{
+    if (!compressor_) return Error("Out of memory for the compressor");
+    Bytes out(libdeflate_deflate_compress_bound(compressor_.get(), data.size()));
+    size_t size = libdeflate_deflate_compress(compressor_.get(), data.data(), data.size(), out.data(), out.size());
+    if (size == 0) return Error("Compression failed");
+    out.resize(size);
+    return out;
+}
+
+namespace {
+
+// Parts smaller than this gain little from a thread of their own, and each
+// cut loses the matches that would reach across it.
+constexpr size_t min_part_size = 384 * 1024;
+
+// Appends a raw DEFLATE stream that does not end the data: its final block
+// is marked as not final and followed by an empty stored block, which leaves
+// the output byte-aligned for the next part.
+Result<void> append_open_part(Bytes& out, std::span<const uint8_t> part)
+{
+    auto bounds = find_deflate_bounds(part);
+    if (!bounds) return Error("Compressed part cannot be joined");
+    size_t end = bounds->end_bit;
+    Bytes bytes(part.begin(), part.begin() + std::ptrdiff_t((end + 7) / 8));
+    bytes[bounds->final_block_bit / 8] &= uint8_t(~(1u << bounds->final_block_bit % 8));
+    if (end % 8) bytes.back() &= uint8_t((1u << end % 8) - 1);
+    bytes.resize((end + 3 + 7) / 8, 0); // stored block header: not final, type 0
+    bytes.insert(bytes.end(), {0x00, 0x00, 0xFF, 0xFF});
+    out.insert(out.end(), bytes.begin(), bytes.end());
+    return {};
+}
+
+} // namespace
+
+Result<Bytes> zlib_compress_parallel(std::span<const uint8_t> data, int level, unsigned parts)
+{
+    parts = unsigned(std::clamp<size_t>(data.size() / min_part_size, 1, std::max(parts, 1u)));
+    if (parts == 1) return ZlibCompressor(level).compress(data);
+    size_t part_size = (data.size() + parts - 1) / parts;
+    std::vector<std::future<Result<Bytes>>> futures;
+    for (size_t at = 0; at < data.size(); at += part_size) {
+        auto part = data.subspan(at, std::min(part_size, data.size() - at));
+        futures.push_back(std::async(std::launch::async, [part, level] { return ZlibCompressor(level).deflate(part); }));
+    }
+    Bytes out{0x78, 0xDA};
+    for (size_t i = 0; i < futures.size(); ++i) {
+        auto part = futures[i].get();
+        if (!part) return std::move(part).error();
+        if (i + 1 == futures.size()) {
+            out.insert(out.end(), part->begin(), part->end());
+        } else if (auto appended = append_open_part(out, *part); !appended) {
+            return std::move(appended).error();
+        }
+    }
+    uint32_t adler = libdeflate_adler32(1, data.data(), data.size());
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(adler >> shift));
     return out;
 }
 

@@ -20,12 +20,21 @@ public:
     // The zlib stream of data; an error only when memory runs out.
     [[nodiscard]] Result<Bytes> compress(std::span<const uint8_t> data);
 
+    // The raw DEFLATE stream of data, without the zlib wrapper.
+    [[nodiscard]] Result<Bytes> deflate(std::span<const uint8_t> data);
+
 private:
     struct Free {
         void operator()(libdeflate_compressor* compressor) const;
     };
     std::unique_ptr<libdeflate_compressor, Free> compressor_;
 };
+
+// The zlib stream of data compressed at level on up to `parts` threads: the
+// data is cut into parts that are compressed independently and joined with
+// empty stored blocks, as a sync flush would. Costs a few hundred bytes of
+// matches across the cuts for a near-linear speed-up at the slow levels.
+[[nodiscard]] Result<Bytes> zlib_compress_parallel(std::span<const uint8_t> data, int level, unsigned parts);
 
 // Inflates a zlib stream whose inflated size is known exactly; an error when
 // the stream is damaged or inflates to any other size.

@@ -85,6 +85,21 @@ TEST(OptimisePng, KeepsEveryPixelAndPicksTheSmallestLayout)
     }
 }
 
+// Large enough for the final compression to be cut into parts on threads.
+TEST(OptimisePng, KeepsEveryPixelOfALargeImage)
+{
+    auto image = image_of(1200, 800, [](uint32_t x, uint32_t y) {
+        if ((x / 40 + y / 30) % 3 == 0) return Pixel{uint8_t(x), uint8_t(y), noise(x, y, 8), 255};
+        return Pixel{uint8_t(x / 100 * 20), 240, uint8_t(y % 7 * 30), 255};
+    });
+    Bytes input = test::rgba_png(image);
+    Bytes output = optimise_png(input);
+    EXPECT_LT(output.size(), input.size());
+    auto decoded = test::stb_decode(output);
+    ASSERT_TRUE(decoded);
+    EXPECT_TRUE(decoded->pixels == image.pixels);
+}
+
 TEST(OptimisePng, TransparencyListStopsAtTheLastTranslucentEntry)
 {
     auto image = image_of(64, 32, [](uint32_t x, uint32_t y) {
