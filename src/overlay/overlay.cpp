@@ -122,7 +122,8 @@ LRESULT CALLBACK overlay_wnd_proc(HWND window, UINT message, WPARAM wparam, LPAR
     try {
         return handle_message(window, message, wparam, lparam);
     } catch (...) {
-        // Out of memory while painting: the next paint tries again.
+        // Only a text conversion could throw (out of memory): drop the message
+        // rather than let the exception cross into the system.
         return 0;
     }
 }

@@ -43,7 +43,10 @@ void OverlayThread::run()
 
         const SelectionResult result = select_region(mode);
         const bool gone = find_overlay() == nullptr;
-        outcome_.set_value({result, gone});
+        MSG quit;
+        std::optional<WPARAM> quit_left;
+        if (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) quit_left = quit.wParam;
+        outcome_.set_value({result, gone, quit_left});
     }
 }
 

@@ -31,8 +31,12 @@ public:
     struct Outcome {
         std::optional<SelectionResult> result; // none when the call did not return in time
         bool window_was_gone = false;
+        std::optional<WPARAM> quit_left; // the code of a WM_QUIT left for the caller's loop
     };
     Outcome finish();
+
+    // A quit request from elsewhere on the overlay's thread, as when the daemon's window closes.
+    void post_quit(WPARAM code) const { PostThreadMessageW(thread_id_, WM_QUIT, code, 0); }
 
     HWND window() const { return window_; }
     // True when the overlay's thread holds the mouse capture.

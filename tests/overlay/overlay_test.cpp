@@ -49,6 +49,7 @@ struct OverlayOnDesktop : ::testing::Test {
         const OverlayThread::Outcome outcome = overlay.finish();
         ASSERT_TRUE(outcome.result) << what << ": select_region never returned";
         EXPECT_TRUE(outcome.window_was_gone) << what << ": the overlay outlived select_region";
+        EXPECT_FALSE(outcome.quit_left) << what << ": a quit message was left for the caller's loop";
         if (expected.kind == SelectionKind::Cancelled) {
             EXPECT_EQ(outcome.result->kind, SelectionKind::Cancelled) << what;
         } else {
@@ -219,6 +220,18 @@ TEST_F(OverlayOnDesktop, AToolbarWithoutRoomBelowSitsAboveTheRectangle)
     EXPECT_EQ(screen_pixel(toolbar.left, toolbar.bottom), opaque(black));
     STEP(key("Escape"));
     expect_outcome({}, "above");
+}
+
+TEST_F(OverlayOnDesktop, AQuitFromElsewhereTakesTheOverlayDownAndIsHandedOn)
+{
+    STEP(overlay.open(CaptureMode::Ask));
+    STEP(select_with_toolbar(overlay, {250, 200, 100, 60}));
+    overlay.post_quit(7);
+    const OverlayThread::Outcome outcome = overlay.finish();
+    ASSERT_TRUE(outcome.result);
+    EXPECT_EQ(outcome.result->kind, SelectionKind::Cancelled);
+    EXPECT_TRUE(outcome.window_was_gone);
+    EXPECT_EQ(outcome.quit_left, WPARAM{7});
 }
 
 } // namespace
