@@ -72,11 +72,10 @@ protected:
     {
         saved_path_ = environment_variable(L"PATH");
         if (const auto found = find_ffmpeg()) GTEST_SKIP() << "ffmpeg.exe is already at " << *found << ", so no download starts";
-    }
-    void TearDown() override { SetEnvironmentVariableW(L"PATH", saved_path_ ? saved_path_->c_str() : nullptr); }
 
-    void start_service(test_service::Options options = {})
-    {
+        // The real program is served unless a test scripts another reply.
+        test_service::Options options;
+        if (has_real_ffmpeg()) options.ffmpeg_file = REAL_FFMPEG;
         auto started = test_service::TestService::start(std::move(options));
         ASSERT_TRUE(started) << started.error().text();
         service = std::move(started).value();
@@ -88,6 +87,7 @@ protected:
         ASSERT_TRUE(http::fetch(probe)) << "the test service does not answer";
         service->clear_requests();
     }
+    void TearDown() override { SetEnvironmentVariableW(L"PATH", saved_path_ ? saved_path_->c_str() : nullptr); }
 
     FfmpegDownload into(const std::string& folder) const
     {
@@ -106,20 +106,11 @@ protected:
         reply.status = status;
         reply.body = std::move(body);
         reply.content_type = "application/octet-stream";
+        service->clear_scripts();
         service->script("/downloads/ffmpeg.exe", std::move(reply));
     }
 
-    static test_service::Options serving_real_ffmpeg()
-    {
-        test_service::Options options;
-        options.ffmpeg_file = REAL_FFMPEG;
-        return options;
-    }
-
-    void require_real_ffmpeg()
-    {
-        if (!path_exists(REAL_FFMPEG)) GTEST_SKIP() << REAL_FFMPEG << " is missing (scripts/setup.sh fetches it)";
-    }
+    static bool has_real_ffmpeg() { return path_exists(REAL_FFMPEG); }
 
     TempFolder temp;
     std::unique_ptr<test_service::TestService> service;
@@ -130,8 +121,7 @@ private:
 
 TEST_F(DownloadFfmpeg, RealProgramArrivesPassesTheDigestAndRuns)
 {
-    require_real_ffmpeg();
-    start_service(serving_real_ffmpeg());
+    if (!has_real_ffmpeg()) GTEST_SKIP() << REAL_FFMPEG << " is missing (scripts/setup.sh fetches it)";
     download_ffmpeg(into(temp.path()));
 
     EXPECT_EQ(folder_entries(temp.path()), std::set<std::string>{"ffmpeg.exe"});
@@ -143,7 +133,6 @@ TEST_F(DownloadFfmpeg, RealProgramArrivesPassesTheDigestAndRuns)
 
 TEST_F(DownloadFfmpeg, WrongBytesLeaveNeitherProgramNorTemporaryFile)
 {
-    start_service();
     serve(200, std::string(100'000, 'x'));
     download_ffmpeg(into(temp.path()));
     EXPECT_EQ(download_requests(), 1u);
@@ -152,7 +141,6 @@ TEST_F(DownloadFfmpeg, WrongBytesLeaveNeitherProgramNorTemporaryFile)
 
 TEST_F(DownloadFfmpeg, ErrorStatusWritesNothing)
 {
-    start_service();
     for (const int status : {404, 500, 301}) {
         serve(status, "no such file");
         download_ffmpeg(into(temp.path()));
@@ -163,7 +151,6 @@ TEST_F(DownloadFfmpeg, ErrorStatusWritesNothing)
 
 TEST_F(DownloadFfmpeg, AnythingAtTheTargetStopsTheDownload)
 {
-    start_service();
     serve(200, "would replace");
     write_bytes(temp / "ffmpeg.exe", "older copy");
     std::filesystem::create_directories(to_wide(temp / "sub\\ffmpeg.exe"));
@@ -179,7 +166,6 @@ TEST_F(DownloadFfmpeg, AnythingAtTheTargetStopsTheDownload)
 
 TEST_F(DownloadFfmpeg, ProgramOnPathMeansNoDownload)
 {
-    start_service();
     serve(200, "would be fetched");
     std::filesystem::create_directories(to_wide(temp / "tools"));
     write_bytes(temp / "tools\\ffmpeg.exe", "MZ");
@@ -194,7 +180,6 @@ TEST_F(DownloadFfmpeg, ProgramOnPathMeansNoDownload)
 
 TEST_F(DownloadFfmpeg, UnwritableTargetFolderWritesNothing)
 {
-    start_service();
     serve(200, "bytes");
     download_ffmpeg(into(temp / "missing"));
     EXPECT_EQ(download_requests(), 1u);
@@ -203,8 +188,7 @@ TEST_F(DownloadFfmpeg, UnwritableTargetFolderWritesNothing)
 
 TEST_F(DownloadFfmpeg, EnsureDownloadsInTheBackground)
 {
-    require_real_ffmpeg();
-    start_service(serving_real_ffmpeg());
+    if (!has_real_ffmpeg()) GTEST_SKIP() << REAL_FFMPEG << " is missing (scripts/setup.sh fetches it)";
     ensure_ffmpeg(into(temp.path()));
 
     const auto deadline = std::chrono::steady_clock::now() + 3min;
