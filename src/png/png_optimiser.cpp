@@ -79,13 +79,22 @@ Result<Bytes> final_rows(const PngImage& layout, FilterStrategy filter, size_t f
                                   std::max(1u, unsigned(threads / finalists)));
 }
 
-// Runs job(item) for every item on threads of its own and collects the results.
+// Below this many bytes of rows a job is done before a thread would have
+// started (thread starts cost milliseconds under some systems).
+constexpr size_t threaded_job_bytes = 256 * 1024;
+
+// Runs job(item) for every item, on threads of their own when the jobs are
+// large, and collects the results.
 template <class Item, class Job>
-auto run_parallel(const std::vector<Item>& items, Job job)
+auto run_parallel(const std::vector<Item>& items, bool threaded, Job job)
 {
+    std::vector<decltype(job(items.front()))> results;
+    if (!threaded) {
+        for (const Item& item : items) results.push_back(job(item));
+        return results;
+    }
     std::vector<std::future<decltype(job(items.front()))>> futures;
     for (const Item& item : items) futures.push_back(std::async(std::launch::async, job, std::cref(item)));
-    std::vector<decltype(job(items.front()))> results;
     for (auto& future : futures) results.push_back(future.get());
     return results;
 }
@@ -129,7 +138,8 @@ Result<Bytes> rewrite_png_smallest(std::span<const uint8_t> png)
     for (size_t i = 0; i < layouts.size(); ++i)
         for (FilterStrategy filter : all_filter_strategies)
             trials.push_back({&layouts[i], bands > 0 ? &samples[i] : &layouts[i], filter});
-    auto ranked = run_parallel(trials, [](const Trial& t) { return ranking_size(*t.sample, t.filter); });
+    bool threaded = layouts.front().rows.size() >= threaded_job_bytes;
+    auto ranked = run_parallel(trials, threaded, [](const Trial& t) { return ranking_size(*t.sample, t.filter); });
     for (size_t i = 0; i < trials.size(); ++i) trials[i].ranked_size = ranked[i];
     std::sort(trials.begin(), trials.end(), [](const Trial& l, const Trial& r) { return l.ranked_size < r.ranked_size; });
     size_t finalists = 1;
@@ -138,7 +148,7 @@ Result<Bytes> rewrite_png_smallest(std::span<const uint8_t> png)
         ++finalists;
     trials.resize(finalists);
 
-    auto streams = run_parallel(trials, [finalists](const Trial& t) { return final_rows(*t.layout, t.filter, finalists); });
+    auto streams = run_parallel(trials, threaded, [finalists](const Trial& t) { return final_rows(*t.layout, t.filter, finalists); });
     size_t best = 0;
     for (size_t i = 0; i < streams.size(); ++i) {
         if (!streams[i]) return std::move(streams[i]).error();

@@ -7,7 +7,8 @@
 namespace frameloft {
 namespace {
 
-constexpr PngWriteOptions indexed_write_options{.compression_level = 6, .filter = FilterStrategy::none};
+// Both are written fast: the optimiser compresses them again anyway.
+constexpr PngWriteOptions indexed_write_options{.compression_level = 1, .filter = FilterStrategy::none};
 constexpr PngWriteOptions rgb_write_options{.compression_level = 1, .filter = FilterStrategy::min_sum};
 
 PngImage indexed_image(uint32_t width, uint32_t height, QuantisedImage quantised)
