@@ -18,7 +18,10 @@ namespace {
 // Ranking every trial at the final level would cost seconds; a fast level
 // orders them nearly the same, and only the leaders pay for the slow one.
 constexpr int ranking_level = 3;
-constexpr int final_level = 12;
+// Palette indices are a third of the RGB bytes and gain most from the
+// slowest level; RGB gains little more from 12 than from 11 at twice the time.
+constexpr int final_level_indexed = 12;
+constexpr int final_level_other = 11;
 constexpr size_t max_finalists = 2;
 // A runner-up is compressed at the final level only when its ranked size
 // is this close to the leader's; further behind it never overtakes.
@@ -75,7 +78,8 @@ size_t ranking_size(const PngImage& sample, FilterStrategy filter)
 Result<Bytes> final_rows(const PngImage& layout, FilterStrategy filter, size_t finalists)
 {
     unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-    return zlib_compress_parallel(filtered_rows(layout, filter), final_level,
+    int level = layout.header.colour_type == ColourType::indexed ? final_level_indexed : final_level_other;
+    return zlib_compress_parallel(filtered_rows(layout, filter), level,
                                   std::max(1u, unsigned(threads / finalists)));
 }
 
