@@ -90,8 +90,9 @@ public:
     // Sends the request and waits for the reply's head.
     [[nodiscard]] Result<Reply> send(const Request& request);
 
-private:
     struct Session;
+
+private:
     explicit Client(std::unique_ptr<Session> session);
     std::unique_ptr<Session> session_;
 };

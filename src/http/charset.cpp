@@ -1,0 +1,85 @@
+#include "http/charset.hpp"
+
+#include "common/text.hpp"
+#include "common/utf.hpp"
+#include "http/url.hpp"
+
+#include <array>
+
+namespace frameloft::http {
+namespace {
+
+// windows-1252 0x80..0x9F; the five undefined bytes map to the C1 controls.
+constexpr std::array<char16_t, 32> windows_1252_high = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+bool is_windows_1252_label(std::string_view label)
+{
+    for (const auto known : {"windows-1252", "iso-8859-1", "iso8859-1", "iso_8859-1", "iso88591", "latin1", "l1",
+                             "cp1252", "x-cp1252", "cp819", "ibm819", "us-ascii", "ascii", "ansi_x3.4-1968",
+                             "iso-ir-100", "csisolatin1"})
+        if (label == known) return true;
+    return false;
+}
+
+void append_utf8(std::string& out, char32_t code)
+{
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+std::string decode_windows_1252(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        append_utf8(out, byte >= 0x80 && byte < 0xA0 ? windows_1252_high[byte - 0x80] : byte);
+    }
+    return out;
+}
+
+std::string decode_utf8(std::string_view bytes)
+{
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    if (is_valid_utf8(bytes)) return std::string(bytes);
+    return to_utf8(to_wide(bytes));
+}
+
+} // namespace
+
+std::optional<std::string> content_type_charset(std::string_view content_type)
+{
+    size_t start = content_type.find(';');
+    while (start != std::string_view::npos) {
+        const size_t end = content_type.find(';', start + 1);
+        const std::string_view parameter = content_type.substr(start + 1, end == std::string_view::npos ? end : end - start - 1);
+        start = end;
+        const size_t equals = parameter.find('=');
+        if (equals == std::string_view::npos) continue;
+        if (ascii_lower(trim_white_space(parameter.substr(0, equals))) != "charset") continue;
+        std::string_view value = trim_white_space(parameter.substr(equals + 1));
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        return ascii_lower(value);
+    }
+    return std::nullopt;
+}
+
+std::string decode_text(std::string_view bytes, std::optional<std::string_view> content_type)
+{
+    const auto charset = content_type ? content_type_charset(*content_type) : std::nullopt;
+    if (charset && is_windows_1252_label(*charset)) return decode_windows_1252(bytes);
+    return decode_utf8(bytes);
+}
+
+} // namespace frameloft::http

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace frameloft::http {
+
+// The charset parameter of a Content-Type value, in lower case.
+std::optional<std::string> content_type_charset(std::string_view content_type);
+
+// A reply body as UTF-8 text. The charset comes from the Content-Type value
+// (UTF-8 when none is named or it is unknown); "iso-8859-1", "latin1",
+// "windows-1252", "us-ascii" and their aliases are read as windows-1252, as
+// browsers do. Undecodable bytes become U+FFFD.
+std::string decode_text(std::string_view bytes, std::optional<std::string_view> content_type);
+
+} // namespace frameloft::http

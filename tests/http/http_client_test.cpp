@@ -1,0 +1,226 @@
+#include "http/http_client.hpp"
+
+#include "common/utf.hpp"
+#include "test_service/test_service.hpp"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+namespace frameloft::http {
+namespace {
+
+using namespace std::chrono_literals;
+using test_service::ScriptedReply;
+using test_service::TestService;
+
+// Sets an environment variable of this process for one test.
+class ScopedVariable {
+public:
+    ScopedVariable(const wchar_t* name, const wchar_t* value) : name_(name) { SetEnvironmentVariableW(name, value); }
+    ~ScopedVariable() { SetEnvironmentVariableW(name_, nullptr); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const wchar_t* name_;
+};
+
+class HttpClient : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The machine's own proxy variables must not steer these loopback tests.
+        for (const wchar_t* name : {L"HTTP_PROXY", L"HTTPS_PROXY", L"ALL_PROXY", L"NO_PROXY"})
+            SetEnvironmentVariableW(name, nullptr);
+        auto started = TestService::start();
+        ASSERT_TRUE(started.ok()) << started.error().text();
+        service = std::move(*started);
+    }
+
+    Result<Response> send(Request request) { return fetch(request); }
+
+    std::unique_ptr<TestService> service;
+};
+
+TEST_F(HttpClient, SendsAcceptAndContentLengthButNoUserAgent)
+{
+    service->script("/p", ScriptedReply{.status = 200, .body = "ok"});
+    const auto post = send({.method = "POST", .url = service->base_url() + "/p", .headers = {}, .body = "abc", .timeout = 5s});
+    ASSERT_TRUE(post.ok()) << post.error().text();
+    EXPECT_EQ(post->status, 200);
+    EXPECT_EQ(post->body, "ok");
+    const auto empty_put = send({.method = "PUT", .url = service->base_url() + "/p", .headers = {}, .body = "", .timeout = 5s});
+    ASSERT_TRUE(empty_put.ok()) << empty_put.error().text();
+    const auto get = send({.method = "GET", .url = service->base_url() + "/p", .headers = {}, .body = "", .timeout = 5s});
+    ASSERT_TRUE(get.ok()) << get.error().text();
+
+    const auto requests = service->requests();
+    ASSERT_EQ(requests.size(), 3u);
+    for (const auto& request : requests) {
+        SCOPED_TRACE(request.method);
+        EXPECT_EQ(request.header("Accept"), "*/*");
+        EXPECT_FALSE(request.has_header("User-Agent"));
+        size_t lengths = 0;
+        for (const auto& header : request.headers) lengths += _stricmp(header.first.c_str(), "Content-Length") == 0;
+        EXPECT_EQ(lengths, request.method == "GET" ? 0u : 1u);
+    }
+    EXPECT_EQ(requests[0].header("Content-Length"), "3");
+    EXPECT_EQ(requests[0].body, "abc");
+    EXPECT_EQ(requests[1].header("Content-Length"), "0");
+}
+
+TEST_F(HttpClient, GivesStatusReasonHeadersAndText)
+{
+    service->script("/latin", ScriptedReply{.status = 418, .body = "caf\xE9", .content_type = "text/plain; charset=ISO-8859-1",
+                                            .headers = {{"X-Thing", "1"}}});
+    auto client = Client::create();
+    ASSERT_TRUE(client.ok());
+    auto reply = client->send({.method = "GET", .url = service->base_url() + "/latin", .headers = {}, .body = "", .timeout = 5s});
+    ASSERT_TRUE(reply.ok()) << reply.error().text();
+    EXPECT_EQ(reply->status(), 418);
+    EXPECT_EQ(reply->header("x-thing"), "1");
+    const auto text = reply->read_text();
+    ASSERT_TRUE(text.ok());
+    EXPECT_EQ(*text, "caf\xC3\xA9");
+}
+
+TEST_F(HttpClient, FollowsRedirectsAsBrowsersDo)
+{
+    struct Case {
+        int status;
+        const char* method;
+        const char* body;
+    };
+    for (const auto& c : {Case{301, "GET", ""}, Case{302, "GET", ""}, Case{303, "GET", ""}, Case{307, "POST", "data"},
+                          Case{308, "POST", "data"}}) {
+        SCOPED_TRACE(c.status);
+        service->clear_scripts();
+        service->clear_requests();
+        service->script("/from", ScriptedReply{.status = c.status, .body = "", .content_type = "", .headers = {{"Location", "/to"}}});
+        service->script("/to", ScriptedReply{.status = 200, .body = "arrived"});
+        const auto reply = send({.method = "POST", .url = service->base_url() + "/from",
+                                 .headers = {{"Content-Type", "text/plain"}}, .body = "data", .timeout = 5s});
+        ASSERT_TRUE(reply.ok()) << reply.error().text();
+        EXPECT_EQ(reply->body, "arrived");
+        const auto requests = service->requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[1].method, c.method);
+        EXPECT_EQ(requests[1].body, c.body);
+        EXPECT_EQ(requests[1].has_header("Content-Type"), std::string(c.body) == "data");
+    }
+}
+
+TEST_F(HttpClient, StopsAfterTenRedirects)
+{
+    for (int i = 0; i < 11; ++i)
+        service->script("/r" + std::to_string(i),
+                        ScriptedReply{.status = 302, .body = "", .content_type = "", .headers = {{"Location", "/r" + std::to_string(i + 1)}}});
+    service->script("/r11", ScriptedReply{.status = 200, .body = "end"});
+    const auto too_many = send({.method = "GET", .url = service->base_url() + "/r0", .headers = {}, .body = "", .timeout = 5s});
+    ASSERT_FALSE(too_many.ok());
+    EXPECT_NE(too_many.error().text().find("too many redirects"), std::string::npos);
+    const auto ten = send({.method = "GET", .url = service->base_url() + "/r1", .headers = {}, .body = "", .timeout = 5s});
+    ASSERT_TRUE(ten.ok()) << ten.error().text();
+    EXPECT_EQ(ten->body, "end");
+}
+
+TEST_F(HttpClient, AuthorizationNeverReachesAnotherHost)
+{
+    auto other = TestService::start();
+    ASSERT_TRUE(other.ok());
+    service->script("/same", ScriptedReply{.status = 307, .body = "", .content_type = "", .headers = {{"Location", "/away"}}});
+    service->script("/away", ScriptedReply{.status = 307, .body = "", .content_type = "",
+                                           .headers = {{"Location", (*other)->base_url() + "/there"}}});
+    (*other)->script("/there", ScriptedReply{.status = 200, .body = "ok"});
+    const auto reply = send({.method = "POST", .url = service->base_url() + "/same",
+                             .headers = {{"Authorization", "Bearer secret"}}, .body = "x", .timeout = 5s});
+    ASSERT_TRUE(reply.ok()) << reply.error().text();
+    const auto here = service->requests();
+    ASSERT_EQ(here.size(), 2u);
+    EXPECT_EQ(here[1].header("Authorization"), "Bearer secret");
+    const auto there = (*other)->requests();
+    ASSERT_EQ(there.size(), 1u);
+    EXPECT_EQ(there[0].path, "/there");
+    EXPECT_EQ(there[0].body, "x");
+    EXPECT_FALSE(there[0].has_header("Authorization"));
+}
+
+TEST_F(HttpClient, ServerThatNeverAnswersFailsWithinTheTimeOut)
+{
+    service->script("/silent", ScriptedReply{.never_answer = true});
+    const auto start = std::chrono::steady_clock::now();
+    const auto reply = send({.method = "POST", .url = service->base_url() + "/silent", .headers = {}, .body = "x", .timeout = 1500ms});
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_FALSE(reply.ok());
+    EXPECT_NE(reply.error().text().find("timed out"), std::string::npos) << reply.error().text();
+    EXPECT_LT(took, 20s);
+}
+
+TEST_F(HttpClient, ProxyFromEnvironmentReceivesTheRequest)
+{
+    auto proxy = TestService::start();
+    ASSERT_TRUE(proxy.ok());
+    const ScopedVariable variable(L"HTTP_PROXY", to_wide((*proxy)->base_url()).c_str());
+    (*proxy)->script("/via", ScriptedReply{.status = 200, .body = "proxied"});
+    // The host name does not resolve: only a proxy can answer.
+    const auto reply = send({.method = "GET", .url = "http://service.frameloft.invalid/via", .headers = {}, .body = "", .timeout = 5s});
+    ASSERT_TRUE(reply.ok()) << reply.error().text();
+    EXPECT_EQ(reply->body, "proxied");
+    const auto requests = (*proxy)->requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].target.starts_with("http://service.frameloft.invalid")) << requests[0].target;
+    EXPECT_EQ(requests[0].path, "/via");
+}
+
+TEST_F(HttpClient, NoProxyBypassesTheProxy)
+{
+    auto proxy = TestService::start();
+    ASSERT_TRUE(proxy.ok());
+    const ScopedVariable http_proxy(L"http_proxy", to_wide((*proxy)->base_url()).c_str());
+    const ScopedVariable no_proxy(L"NO_PROXY", L"localhost,127.0.0.1");
+    service->script("/direct", ScriptedReply{.status = 200, .body = "direct"});
+    const auto reply = send({.method = "GET", .url = service->base_url() + "/direct", .headers = {}, .body = "", .timeout = 5s});
+    ASSERT_TRUE(reply.ok()) << reply.error().text();
+    EXPECT_EQ(reply->body, "direct");
+    EXPECT_TRUE((*proxy)->requests().empty());
+    EXPECT_EQ(service->requests().size(), 1u);
+}
+
+TEST_F(HttpClient, DownloadStreamsTheBodyOrRefusesAnErrorStatus)
+{
+    service->script("/file", ScriptedReply{.status = 200, .body = std::string(300000, 'z'), .content_type = "application/octet-stream"});
+    service->script("/missing", ScriptedReply{.status = 404, .body = "nope"});
+    std::string received;
+    const auto sink = [&](std::string_view chunk) -> Result<void> {
+        received += chunk;
+        return {};
+    };
+    ASSERT_TRUE(download(service->base_url() + "/file", 5s, sink).ok());
+    EXPECT_EQ(received, std::string(300000, 'z'));
+    received.clear();
+    const auto missing = download(service->base_url() + "/missing", 5s, sink);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_NE(missing.error().text().find("404"), std::string::npos);
+    EXPECT_TRUE(received.empty());
+    const auto refused = download(service->base_url() + "/file", 5s, [](std::string_view) -> Result<void> {
+        return Error("disk full");
+    });
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().text(), "disk full");
+}
+
+TEST_F(HttpClient, BadRequestsFailBeforeSending)
+{
+    for (const char* url : {"", "/upload", "ftp://127.0.0.1/"}) {
+        SCOPED_TRACE(url);
+        EXPECT_FALSE(send({.method = "GET", .url = url, .headers = {}, .body = "", .timeout = 5s}).ok());
+    }
+    const auto injected = send({.method = "GET", .url = service->base_url() + "/x",
+                                .headers = {{"Authorization", "Bearer a\r\nX-Evil: 1"}}, .body = "", .timeout = 5s});
+    EXPECT_FALSE(injected.ok());
+    EXPECT_TRUE(service->requests().empty());
+}
+
+} // namespace
+} // namespace frameloft::http
