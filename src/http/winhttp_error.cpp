@@ -3,6 +3,7 @@
 #include "common/win_error.hpp"
 
 #include <winhttp.h>
+#include <winsock2.h>
 
 #include <string>
 
@@ -26,6 +27,10 @@ const char* reason(DWORD code)
     case ERROR_WINHTTP_UNRECOGNIZED_SCHEME: return "unsupported URL scheme";
     case ERROR_WINHTTP_OPERATION_CANCELLED: return "operation cancelled";
     case ERROR_WINHTTP_HEADER_NOT_FOUND: return "header not found";
+    // Wine passes some socket errors through as they are.
+    case WSAETIMEDOUT: return "operation timed out";
+    case WSAECONNREFUSED: return "connection refused";
+    case WSAECONNRESET: return "connection reset";
     default: return nullptr;
     }
 }

@@ -157,6 +157,22 @@ TEST_F(HttpClient, ServerThatNeverAnswersFailsWithinTheTimeOut)
     EXPECT_LT(took, 20s);
 }
 
+TEST_F(HttpClient, StalledBodyFailsWithinItsOwnTimeOut)
+{
+    service->script("/stall", ScriptedReply{.status = 200, .body = std::string(1000, 'b'), .content_type = "text/plain",
+                                            .headers = {}, .delay = 0ms, .never_answer = false, .stall_body = true});
+    auto client = Client::create();
+    ASSERT_TRUE(client.ok());
+    auto reply = client->send({.method = "GET", .url = service->base_url() + "/stall", .headers = {}, .body = "", .timeout = 1500ms});
+    ASSERT_TRUE(reply.ok()) << reply.error().text();
+    EXPECT_EQ(reply->status(), 200);
+    const auto start = std::chrono::steady_clock::now();
+    const auto body = reply->read_body();
+    ASSERT_FALSE(body.ok());
+    EXPECT_NE(body.error().text().find("timed out"), std::string::npos) << body.error().text();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+}
+
 TEST_F(HttpClient, ProxyFromEnvironmentReceivesTheRequest)
 {
     auto proxy = TestService::start();

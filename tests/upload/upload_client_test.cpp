@@ -139,6 +139,25 @@ TEST_F(Upload, UnusablePresignedReplyIsAParseError)
     }
 }
 
+TEST_F(Upload, StalledReplyBodiesEndTheCall)
+{
+    ScriptedReply stalled{.status = 200, .body = presigned_body("d.png"), .content_type = "application/json",
+                          .headers = {}, .delay = 0ms, .never_answer = false, .stall_body = true};
+    service->script("/api/upload", stalled);
+    const auto unread = upload("x", 1500ms);
+    ASSERT_FALSE(unread.ok());
+    EXPECT_EQ(unread.error().top(), "Failed to parse presigned response JSON");
+
+    // An error reply whose body cannot be read counts as an empty body.
+    service->clear_scripts();
+    stalled.status = 401;
+    stalled.body = R"({"error":"Invalid API key"})";
+    service->script("/api/upload", stalled);
+    const auto rejected = upload("x", 1500ms);
+    ASSERT_FALSE(rejected.ok());
+    EXPECT_EQ(rejected.error().text(), "Upload request rejected (401 Unauthorized): ");
+}
+
 TEST_F(Upload, AcceptedReplyFormsAndStatuses)
 {
     const std::string object = presigned_body("a.png");

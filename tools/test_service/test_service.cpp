@@ -68,6 +68,7 @@ struct TestService::Impl {
 
     void handle(const httplib::Request& request, httplib::Response& response);
     bool play_script(const std::string& path, httplib::Response& response);
+    void stall_body(ScriptedReply reply, httplib::Response& response);
     void answer_upload_request(const httplib::Request& request, httplib::Response& response);
     void store(const std::string& name, const httplib::Request& request, httplib::Response& response);
     void serve_stored(const std::string& name, httplib::Response& response);
@@ -100,9 +101,26 @@ bool TestService::Impl::play_script(const std::string& path, httplib::Response& 
     if (reply.delay.count() > 0 && !wait_for(reply.delay)) return true;
     response.status = reply.status;
     for (const auto& [name, value] : reply.headers) response.set_header(name, value);
+    if (reply.stall_body) {
+        stall_body(std::move(reply), response);
+        return true;
+    }
     response.body = reply.body;
     if (!reply.content_type.empty()) response.set_header("Content-Type", reply.content_type);
     return true;
+}
+
+void TestService::Impl::stall_body(ScriptedReply reply, httplib::Response& response)
+{
+    const size_t length = reply.body.size();
+    response.set_content_provider(
+        length, reply.content_type.c_str(),
+        [this, body = std::move(reply.body)](size_t offset, size_t, httplib::DataSink& sink) {
+            if (offset == 0) return sink.write(body.data(), body.size() / 2);
+            std::unique_lock lock(mutex);
+            stopping_changed.wait(lock, [&] { return stopping; });
+            return false;
+        });
 }
 
 void TestService::Impl::answer_upload_request(const httplib::Request& request, httplib::Response& response)

@@ -33,6 +33,7 @@ struct ScriptedReply {
     std::vector<std::pair<std::string, std::string>> headers;
     std::chrono::milliseconds delay{0}; // before the reply; the service's stop cuts it short
     bool never_answer = false;          // hold the connection until the service stops
+    bool stall_body = false;            // send the head and half the body, then hold the connection
 };
 
 struct Options {
