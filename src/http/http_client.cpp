@@ -18,9 +18,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Header bytes go to WinHTTP one byte per UTF-16 unit, so that it sends them
-// back out unchanged.
-std::wstring widen_bytes(std::string_view bytes)
+// The request target holds only ASCII (everything else is percent-encoded).
+std::wstring widen_ascii(std::string_view bytes)
 {
     std::wstring out;
     out.reserve(bytes.size());
@@ -116,7 +115,9 @@ std::wstring header_block(const std::vector<Header>& headers)
 {
     std::string block;
     for (const auto& header : headers) block += header.name + ": " + header.value + "\r\n";
-    return widen_bytes(block);
+    // WinHTTP writes header text out as UTF-8 (measured under Wine), so UTF-8
+    // values arrive as their own bytes.
+    return to_wide(block);
 }
 
 Result<std::wstring> query_text(HINTERNET request, DWORD what)
@@ -131,14 +132,6 @@ Result<std::wstring> query_text(HINTERNET request, DWORD what)
     return text;
 }
 
-// Reply head bytes come back from WinHTTP one byte per UTF-16 unit.
-std::string narrow_bytes(std::wstring_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (const wchar_t c : text) out += static_cast<char>(c <= 0xFF ? c : '?');
-    return out;
-}
 
 } // namespace
 
@@ -193,7 +186,7 @@ Result<HopReply> send_hop(Client::Session& sessions, const Hop& hop, Clock::time
     const DWORD flags = WINHTTP_FLAG_ESCAPE_DISABLE | WINHTTP_FLAG_ESCAPE_DISABLE_QUERY |
                         (hop.url.secure() ? WINHTTP_FLAG_SECURE : 0);
     exchange->request.reset(WinHttpOpenRequest(exchange->connection.get(), to_wide(hop.method).c_str(),
-                                               widen_bytes(hop.url.target).c_str(), nullptr, WINHTTP_NO_REFERER,
+                                               widen_ascii(hop.url.target).c_str(), nullptr, WINHTTP_NO_REFERER,
                                                WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
     HINTERNET request = exchange->request.get();
     if (!request) return winhttp_error("error building request", GetLastError());
@@ -215,10 +208,10 @@ Result<HopReply> send_hop(Client::Session& sessions, const Hop& hop, Clock::time
                              WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
         return winhttp_error("error reading the reply status", GetLastError());
     reply.status = static_cast<int>(status);
-    if (auto reason = query_text(request, WINHTTP_QUERY_STATUS_TEXT)) reply.reason = narrow_bytes(*reason);
+    if (auto reason = query_text(request, WINHTTP_QUERY_STATUS_TEXT)) reply.reason = to_utf8(*reason);
     auto raw = query_text(request, WINHTTP_QUERY_RAW_HEADERS_CRLF);
     if (!raw) return std::move(raw).error();
-    reply.headers = parse_header_lines(narrow_bytes(*raw));
+    reply.headers = parse_header_lines(to_utf8(*raw));
     reply.exchange = std::move(exchange);
     return reply;
 }

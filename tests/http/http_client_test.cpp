@@ -70,6 +70,17 @@ TEST_F(HttpClient, SendsAcceptAndContentLengthButNoUserAgent)
     EXPECT_EQ(requests[1].header("Content-Length"), "0");
 }
 
+TEST_F(HttpClient, HeaderBytesBeyondAsciiArriveUnchanged)
+{
+    service->script("/h", ScriptedReply{.status = 204});
+    const auto reply = send({.method = "GET", .url = service->base_url() + "/h",
+                             .headers = {{"Authorization", "Bearer caf\xC3\xA9"}}, .body = "", .timeout = 5s});
+    ASSERT_TRUE(reply.ok()) << reply.error().text();
+    const auto requests = service->requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].header("Authorization"), "Bearer caf\xC3\xA9");
+}
+
 TEST_F(HttpClient, GivesStatusReasonHeadersAndText)
 {
     service->script("/latin", ScriptedReply{.status = 418, .body = "caf\xE9", .content_type = "text/plain; charset=ISO-8859-1",
