@@ -10,7 +10,7 @@ packages=(
   cmake ninja-build g++-mingw-w64-x86-64-posix
   wine64 xvfb xdotool x11-apps
   nlohmann-json3-dev libtomlplusplus-dev googletest libstb-dev
-  dpkg-dev pngquant optipng
+  dpkg-dev pngquant optipng curl file
 )
 source_packages=(cpp-httplib libdeflate libimagequant)
 ffmpeg_npm="@ffmpeg-installer/win32-x64@4.1.0"
