@@ -24,29 +24,15 @@ bool is_windows_1252_label(std::string_view label)
     return false;
 }
 
-void append_utf8(std::string& out, char32_t code)
-{
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 std::string decode_windows_1252(std::string_view bytes)
 {
-    std::string out;
-    out.reserve(bytes.size());
+    std::wstring text;
+    text.reserve(bytes.size());
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
-        append_utf8(out, byte >= 0x80 && byte < 0xA0 ? windows_1252_high[byte - 0x80] : byte);
+        text += static_cast<wchar_t>(byte >= 0x80 && byte < 0xA0 ? windows_1252_high[byte - 0x80] : byte);
     }
-    return out;
+    return to_utf8(text);
 }
 
 std::string decode_utf8(std::string_view bytes)

@@ -17,10 +17,6 @@ const std::string parse_context = "Failed to parse config.toml. Ensure it contai
 
 class ConfigFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::filesystem::create_directories(std::filesystem::path(to_wide(app_data.config_folder())));
-    }
     std::string path() const { return app_data.file("config.toml"); }
 
     testing::ScopedAppData app_data;

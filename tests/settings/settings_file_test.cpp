@@ -1,12 +1,10 @@
 #include "settings/settings.hpp"
 
 #include "settings/settings_json.hpp"
-#include "common/utf.hpp"
 #include "support/app_data.hpp"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 namespace frameloft {
 namespace {
@@ -16,10 +14,6 @@ using testing::write_bytes;
 
 class SettingsFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::filesystem::create_directories(std::filesystem::path(to_wide(app_data.config_folder())));
-    }
     std::string path() const { return app_data.file("settings.json"); }
 
     testing::ScopedAppData app_data;

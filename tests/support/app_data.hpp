@@ -10,7 +10,8 @@
 namespace frameloft::testing {
 
 // Points %APPDATA% of this process (and the children it starts) at a fresh
-// folder, and puts the previous value back when it goes.
+// folder holding an empty Frameloft folder, and puts the previous value back
+// when it goes.
 class ScopedAppData {
 public:
     ScopedAppData();
