@@ -34,5 +34,5 @@ if(EXISTS ${imagequant_dir})
     ${imagequant_dir}/mediancut.c ${imagequant_dir}/mempool.c ${imagequant_dir}/nearest.c
     ${imagequant_dir}/pam.c)
   target_include_directories(imagequant SYSTEM PUBLIC ${imagequant_dir})
-  target_compile_options(imagequant PRIVATE -O3 -w -std=c99)
+  target_compile_options(imagequant PRIVATE -O3 -w -std=c99 -fno-math-errno -funroll-loops -fomit-frame-pointer)
 endif()

@@ -4,11 +4,12 @@
 #include "png/png_reader.hpp"
 #include "png/png_reduce.hpp"
 #include "png/png_writer.hpp"
+#include "png/worker_pool.hpp"
 #include "png/zlib_codec.hpp"
 
 #include <algorithm>
-#include <future>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -46,12 +47,12 @@ Bytes filtered_rows(const PngImage& layout, FilterStrategy filter)
 // How many bands of rows make the ranking sample of an image; 0 for the
 // whole image. The same rows are sampled in every layout, so that their
 // sizes compare.
-size_t sample_bands(const RgbaImage& image)
+size_t sample_bands(const PngHeader& header)
 {
-    size_t band_bytes = size_t{image.width} * 4 * sample_band_rows;
+    size_t band_bytes = size_t{header.width} * 4 * sample_band_rows;
     size_t wanted = ranking_sample_bytes / band_bytes;
-    bool small = image.pixels.size() <= ranking_sample_bytes * 2;
-    return small || wanted == 0 || image.height / sample_band_rows <= wanted ? 0 : wanted;
+    bool small = size_t{header.width} * header.height * 4 <= ranking_sample_bytes * 2;
+    return small || wanted == 0 || header.height / sample_band_rows <= wanted ? 0 : wanted;
 }
 
 PngImage ranking_sample(const PngImage& layout, size_t wanted)
@@ -83,23 +84,24 @@ Result<Bytes> final_rows(const PngImage& layout, FilterStrategy filter, size_t f
                                   std::max(1u, unsigned(threads / finalists)));
 }
 
-// Below this many bytes of rows a job is done before a thread would have
-// started (thread starts cost milliseconds under some systems).
+// Below this many bytes of rows a job is done before a worker would have
+// picked it up.
 constexpr size_t threaded_job_bytes = 256 * 1024;
 
-// Runs job(item) for every item, on threads of their own when the jobs are
+// Runs job(item) for every item, on the worker threads when the jobs are
 // large, and collects the results.
 template <class Item, class Job>
 auto run_parallel(const std::vector<Item>& items, bool threaded, Job job)
 {
-    std::vector<decltype(job(items.front()))> results;
+    using Out = decltype(job(items.front()));
+    std::vector<Out> results;
     if (!threaded) {
         for (const Item& item : items) results.push_back(job(item));
         return results;
     }
-    std::vector<std::future<decltype(job(items.front()))>> futures;
-    for (const Item& item : items) futures.push_back(std::async(std::launch::async, job, std::cref(item)));
-    for (auto& future : futures) results.push_back(future.get());
+    std::vector<std::optional<Out>> slots(items.size());
+    run_on_workers(items.size(), [&](size_t i) { slots[i].emplace(job(items[i])); });
+    for (auto& slot : slots) results.push_back(std::move(*slot));
     return results;
 }
 
@@ -120,22 +122,12 @@ bool is_grey(ColourType type)
     return type == ColourType::grey || type == ColourType::grey_alpha;
 }
 
-} // namespace
-
-Result<Bytes> rewrite_png_smallest(std::span<const uint8_t> png)
+// The smallest PNG of the layouts, each holding the same pixels.
+Result<Bytes> smallest_of_layouts(const std::vector<PngImage>& layouts, std::span<const PngChunk> chunks)
 {
-    auto decoded = read_png(png);
-    if (!decoded) return std::move(decoded).error();
-    std::vector<PngImage> layouts = candidate_layouts(decoded->image);
-    // An ICC profile is made for grey or for colour images; keep the kind it was made for.
-    if (has_chunk(decoded->colour_chunks, "iCCP"))
-        std::erase_if(layouts, [&](const PngImage& l) {
-            return is_grey(l.header.colour_type) != is_grey(decoded->header.colour_type);
-        });
-    if (layouts.empty()) return Error("No layout keeps the colour profile valid");
-
+    if (layouts.empty()) return Error("No layout holds the image");
     std::vector<PngImage> samples;
-    size_t bands = sample_bands(decoded->image);
+    size_t bands = sample_bands(layouts.front().header);
     if (bands > 0)
         for (const PngImage& layout : layouts) samples.push_back(ranking_sample(layout, bands));
     std::vector<Trial> trials;
@@ -160,18 +152,53 @@ Result<Bytes> rewrite_png_smallest(std::span<const uint8_t> png)
             streams[best]->size() + trials[best].layout->palette.size() + trials[best].layout->transparency.size())
             best = i;
     }
-    return assemble_png(*trials[best].layout, *streams[best], chunk_views(decoded->colour_chunks));
+    return assemble_png(*trials[best].layout, *streams[best], chunks);
+}
+
+// Runs an optimisation that reports a lack of memory or threads by throwing,
+// and reports it as an error instead.
+template <class Optimise>
+Result<Bytes> without_exceptions(Optimise optimise)
+{
+    try {
+        return optimise();
+    } catch (const std::bad_alloc&) {
+        return Error("Out of memory");
+    } catch (const std::system_error&) {
+        return Error("No thread could be started");
+    }
+}
+
+} // namespace
+
+Result<Bytes> rewrite_png_smallest(std::span<const uint8_t> png)
+{
+    auto decoded = read_png(png);
+    if (!decoded) return std::move(decoded).error();
+    std::vector<PngImage> layouts = candidate_layouts(decoded->image);
+    // An ICC profile is made for grey or for colour images; keep the kind it was made for.
+    if (has_chunk(decoded->colour_chunks, "iCCP"))
+        std::erase_if(layouts, [&](const PngImage& l) {
+            return is_grey(l.header.colour_type) != is_grey(decoded->header.colour_type);
+        });
+    if (layouts.empty()) return Error("No layout keeps the colour profile valid");
+    return smallest_of_layouts(layouts, chunk_views(decoded->colour_chunks));
+}
+
+Result<Bytes> smallest_png(const RgbaImage& image)
+{
+    return without_exceptions([&] { return smallest_of_layouts(candidate_layouts(image), {}); });
+}
+
+Result<Bytes> smallest_png(const PngImage& indexed)
+{
+    return without_exceptions([&] { return smallest_of_layouts(candidate_layouts(indexed), {}); });
 }
 
 Bytes optimise_png(Bytes png)
 {
-    try {
-        auto smaller = rewrite_png_smallest(png);
-        if (smaller && smaller->size() < png.size()) return std::move(smaller).value();
-    } catch (const std::bad_alloc&) {
-    } catch (const std::system_error&) { // no thread could be started
-    }
-    return png;
+    auto smaller = without_exceptions([&] { return rewrite_png_smallest(png); });
+    return smaller && smaller->size() < png.size() ? std::move(smaller).value() : png;
 }
 
 } // namespace frameloft

@@ -55,14 +55,36 @@ struct Analysis {
     std::optional<ColourTable> table; // empty when there are more than 256 colours
 };
 
-Analysis analyse(const RgbaImage& image)
+// The pixels of an image as RGBA quadruples, whether they are held as such or
+// as indices into a palette: the layouts are found the same way for both.
+class RgbaPixels {
+public:
+    explicit RgbaPixels(const RgbaImage& image) : width_(image.width), height_(image.height), pixels_(image.pixels.data()) {}
+    // An 8-bit indexed image whose indices all lie inside its palette.
+    explicit RgbaPixels(const PngImage& indexed, const std::array<uint8_t, 256 * 4>& entries)
+        : width_(indexed.header.width), height_(indexed.header.height), indices_(indexed.rows.data()), entries_(entries.data())
+    {
+    }
+    uint32_t width() const { return width_; }
+    uint32_t height() const { return height_; }
+    size_t count() const { return size_t{width_} * height_; }
+    const uint8_t* operator[](size_t i) const { return indices_ ? entries_ + size_t{indices_[i]} * 4 : pixels_ + i * 4; }
+
+private:
+    uint32_t width_;
+    uint32_t height_;
+    const uint8_t* pixels_ = nullptr;
+    const uint8_t* indices_ = nullptr;
+    const uint8_t* entries_ = nullptr;
+};
+
+Analysis analyse(const RgbaPixels& pixels)
 {
     Analysis result;
     result.table.emplace();
-    const uint8_t* p = image.pixels.data();
-    size_t count = image.pixels.size() / 4;
-    uint32_t last = ~pack(p);
-    for (size_t i = 0; i < count; ++i, p += 4) {
+    uint32_t last = ~pack(pixels[0]);
+    for (size_t i = 0; i < pixels.count(); ++i) {
+        const uint8_t* p = pixels[i];
         uint32_t colour = pack(p);
         if (colour == last) continue;
         last = colour;
@@ -91,11 +113,11 @@ std::vector<uint32_t> palette_order(std::vector<uint32_t> colours)
     return colours;
 }
 
-PngImage palette_layout(const RgbaImage& image, const ColourTable& table)
+PngImage palette_layout(const RgbaPixels& pixels, const ColourTable& table)
 {
     std::vector<uint32_t> colours = palette_order(table.colours());
     std::array<uint8_t, ColourTable::slots> index_of{};
-    PngImage out{{image.width, image.height, smallest_depth(colours.size()), ColourType::indexed}, {}, {}, {}};
+    PngImage out{{pixels.width(), pixels.height(), smallest_depth(colours.size()), ColourType::indexed}, {}, {}, {}};
     for (size_t i = 0; i < colours.size(); ++i) {
         uint32_t c = colours[i];
         index_of[table.find(c)] = uint8_t(i);
@@ -104,14 +126,14 @@ PngImage palette_layout(const RgbaImage& image, const ColourTable& table)
     }
     unsigned depth = out.header.bit_depth;
     size_t row_bytes = size_t(row_byte_count(out.header));
-    out.rows.assign(row_bytes * image.height, 0);
-    const uint8_t* p = image.pixels.data();
-    uint32_t last = ~pack(p);
+    out.rows.assign(row_bytes * pixels.height(), 0);
+    uint32_t last = ~pack(pixels[0]);
     uint8_t last_index = 0;
-    for (size_t y = 0; y < image.height; ++y) {
+    size_t i = 0;
+    for (size_t y = 0; y < pixels.height(); ++y) {
         uint8_t* row = out.rows.data() + y * row_bytes;
-        for (size_t x = 0; x < image.width; ++x, p += 4) {
-            uint32_t colour = pack(p);
+        for (size_t x = 0; x < pixels.width(); ++x, ++i) {
+            uint32_t colour = pack(pixels[i]);
             if (colour != last) last = colour, last_index = index_of[table.find(colour)];
             size_t bit = x * depth;
             row[bit / 8] |= uint8_t(last_index << (8 - depth - bit % 8));
@@ -120,23 +142,21 @@ PngImage palette_layout(const RgbaImage& image, const ColourTable& table)
     return out;
 }
 
-PngImage channel_layout(const RgbaImage& image, ColourType type)
+PngImage channel_layout(const RgbaPixels& pixels, ColourType type)
 {
     static constexpr std::array<std::array<int, 4>, 7> picks{{
         {0, -1, -1, -1}, {}, {0, 1, 2, -1}, {}, {0, 3, -1, -1}, {}, {0, 1, 2, 3}}};
     const auto& pick = picks[size_t(type)];
     unsigned channels = channel_count(type);
-    PngImage out{{image.width, image.height, 8, type}, {}, {}, {}};
-    out.rows.resize(image.pixels.size() / 4 * channels);
+    PngImage out{{pixels.width(), pixels.height(), 8, type}, {}, {}, {}};
+    out.rows.resize(pixels.count() * channels);
     uint8_t* target = out.rows.data();
-    for (size_t i = 0; i < image.pixels.size(); i += 4)
-        for (unsigned c = 0; c < channels; ++c) *target++ = image.pixels[i + size_t(pick[c])];
+    for (size_t i = 0; i < pixels.count(); ++i)
+        for (unsigned c = 0; c < channels; ++c) *target++ = pixels[i][pick[c]];
     return out;
 }
 
-} // namespace
-
-std::vector<PngImage> candidate_layouts(const RgbaImage& image)
+std::vector<PngImage> layouts_of(const RgbaPixels& image)
 {
     Analysis analysis = analyse(image);
     std::vector<PngImage> layouts;
@@ -146,6 +166,28 @@ std::vector<PngImage> candidate_layouts(const RgbaImage& image)
         layouts.push_back(channel_layout(image, analysis.opaque ? ColourType::grey : ColourType::grey_alpha));
     if (layouts.empty()) layouts.push_back(channel_layout(image, analysis.opaque ? ColourType::rgb : ColourType::rgba));
     return layouts;
+}
+
+} // namespace
+
+std::vector<PngImage> candidate_layouts(const RgbaImage& image)
+{
+    return layouts_of(RgbaPixels(image));
+}
+
+std::vector<PngImage> candidate_layouts(const PngImage& indexed)
+{
+    std::array<uint8_t, 256 * 4> entries{};
+    size_t count = indexed.palette.size() / 3;
+    for (size_t i = 0; i < count; ++i) {
+        std::copy_n(&indexed.palette[i * 3], 3, &entries[i * 4]);
+        entries[i * 4 + 3] = i < indexed.transparency.size() ? indexed.transparency[i] : 255;
+    }
+    bool in_palette = std::all_of(indexed.rows.begin(), indexed.rows.end(), [&](uint8_t index) { return index < count; });
+    if (indexed.header.width == 0 || indexed.header.height == 0 || indexed.header.bit_depth != 8 || count == 0 || count > 256 || !in_palette ||
+        indexed.rows.size() != size_t{indexed.header.width} * indexed.header.height)
+        return {};
+    return layouts_of(RgbaPixels(indexed, entries));
 }
 
 } // namespace frameloft

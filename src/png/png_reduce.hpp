@@ -13,4 +13,8 @@ namespace frameloft {
 // and otherwise RGB, or RGBA when some pixel is not opaque.
 std::vector<PngImage> candidate_layouts(const RgbaImage& image);
 
+// The same layouts for the pixels of an 8-bit indexed image, found without
+// expanding it to RGBA; none when an index lies outside the palette.
+std::vector<PngImage> candidate_layouts(const PngImage& indexed);
+
 } // namespace frameloft

@@ -1,8 +1,11 @@
 #include "png/quantiser.hpp"
 
+#include "png/fresh_memory.hpp"
+
 #include <libimagequant.h>
 
 #include <climits>
+#include <cstdlib>
 #include <memory>
 
 namespace frameloft {
@@ -40,7 +43,9 @@ Error liq_failure(liq_error code)
 
 Result<LiqPtr<liq_attr>> make_attributes()
 {
-    LiqPtr<liq_attr> attr(liq_attr_create());
+    // The library converts the whole image to floating point in one large
+    // buffer first: most of its time on a fresh buffer went to page faults.
+    LiqPtr<liq_attr> attr(liq_attr_create_with_allocator(allocate_prefaulted, std::free));
     if (!attr) return liq_failure(LIQ_OUT_OF_MEMORY);
     for (liq_error code : {liq_set_speed(attr.get(), speed),
                            liq_set_quality(attr.get(), minimum_quality, target_quality),

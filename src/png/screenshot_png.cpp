@@ -7,7 +7,8 @@
 namespace frameloft {
 namespace {
 
-// Both are written fast: the optimiser compresses them again anyway.
+// The optimiser works on the image in memory; these write it only when the
+// optimiser fails, fast, as the PNG to fall back on.
 constexpr PngWriteOptions indexed_write_options{.compression_level = 1, .filter = FilterStrategy::none};
 constexpr PngWriteOptions rgb_write_options{.compression_level = 1, .filter = FilterStrategy::min_sum};
 
@@ -33,20 +34,22 @@ Result<Bytes> encode_indexed_png(std::span<const uint8_t> pixels, uint32_t width
     PngImage image = indexed_image(width, height, std::move(quantised).value());
     if (auto layout = check_png_layout(image); !layout)
         return std::move(layout).error().context("Failed to write PNG header");
+    if (auto optimised = smallest_png(image)) return optimised;
     auto png = write_png(image, indexed_write_options);
     if (!png) return std::move(png).error().context("Failed to write indexed pixel data");
-    return optimise_png(std::move(png).value());
+    return png;
 }
 
 Result<Bytes> encode_rgb_png(const RgbaImage& image)
 {
+    if (auto optimised = smallest_png(image)) return optimised;
     PngImage rgb{{image.width, image.height, 8, ColourType::rgb}, {}, {}, {}};
     rgb.rows.reserve(image.pixels.size() / 4 * 3);
     for (size_t i = 0; i + 3 < image.pixels.size(); i += 4)
         rgb.rows.insert(rgb.rows.end(), {image.pixels[i], image.pixels[i + 1], image.pixels[i + 2]});
     auto png = write_png(rgb, rgb_write_options);
     if (!png) return std::move(png).error().context("Failed to encode as PNG");
-    return optimise_png(std::move(png).value());
+    return png;
 }
 
 Result<Bytes> encode_screenshot_png(const RgbaImage& image, std::string_view image_compression)

@@ -1,11 +1,12 @@
 #include "png/zlib_codec.hpp"
 
 #include "png/deflate_blocks.hpp"
+#include "png/worker_pool.hpp"
 
 #include <libdeflate.h>
 
 #include <algorithm>
-#include <future>
+#include <optional>
 #include <vector>
 
 namespace frameloft {
@@ -68,16 +69,16 @@ Result<Bytes> zlib_compress_parallel(std::span<const uint8_t> data, int level, u
     parts = unsigned(std::clamp<size_t>(data.size() / min_part_size, 1, std::max(parts, 1u)));
     if (parts == 1) return ZlibCompressor(level).compress(data);
     size_t part_size = (data.size() + parts - 1) / parts;
-    std::vector<std::future<Result<Bytes>>> futures;
-    for (size_t at = 0; at < data.size(); at += part_size) {
-        auto part = data.subspan(at, std::min(part_size, data.size() - at));
-        futures.push_back(std::async(std::launch::async, [part, level] { return ZlibCompressor(level).deflate(part); }));
-    }
+    std::vector<std::optional<Result<Bytes>>> compressed((data.size() + part_size - 1) / part_size);
+    run_on_workers(compressed.size(), [&](size_t i) {
+        auto part = data.subspan(i * part_size, std::min(part_size, data.size() - i * part_size));
+        compressed[i].emplace(ZlibCompressor(level).deflate(part));
+    });
     Bytes out{0x78, 0xDA};
-    for (size_t i = 0; i < futures.size(); ++i) {
-        auto part = futures[i].get();
+    for (size_t i = 0; i < compressed.size(); ++i) {
+        auto& part = *compressed[i];
         if (!part) return std::move(part).error();
-        if (i + 1 == futures.size()) {
+        if (i + 1 == compressed.size()) {
             out.insert(out.end(), part->begin(), part->end());
         } else if (auto appended = append_open_part(out, *part); !appended) {
             return std::move(appended).error();

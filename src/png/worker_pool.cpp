@@ -1,0 +1,106 @@
+#include "png/worker_pool.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace frameloft {
+namespace {
+
+struct Batch {
+    const std::function<void(size_t)>* job;
+    size_t count;
+    std::atomic<size_t> next{0};
+    size_t done = 0; // guarded by the pool's mutex
+    std::exception_ptr error;
+};
+
+class WorkerPool {
+public:
+    // Never destroyed: its threads wait for work until the process ends.
+    static WorkerPool& shared()
+    {
+        static WorkerPool* pool = new WorkerPool(std::max(1u, std::thread::hardware_concurrency()) - 1);
+        return *pool;
+    }
+
+    void run(size_t count, const std::function<void(size_t)>& job)
+    {
+        auto batch = std::make_shared<Batch>(&job, count);
+        {
+            std::lock_guard lock(mutex_);
+            if (!threads_.empty()) batches_.push_back(batch);
+        }
+        wake_.notify_all();
+        work_on(*batch);
+        std::unique_lock lock(mutex_);
+        finished_.wait(lock, [&] { return batch->done == batch->count; });
+        std::erase(batches_, batch);
+        if (batch->error) std::rethrow_exception(batch->error);
+    }
+
+private:
+    explicit WorkerPool(unsigned workers)
+    {
+        try {
+            for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { serve(); });
+        } catch (const std::system_error&) {
+            // Fewer workers: the callers do the rest.
+        }
+    }
+
+    // Runs jobs of the batch until none is left to start.
+    void work_on(Batch& batch)
+    {
+        for (size_t i; (i = batch.next++) < batch.count;) {
+            std::exception_ptr error;
+            try {
+                (*batch.job)(i);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            std::lock_guard lock(mutex_);
+            if (error && !batch.error) batch.error = error;
+            if (++batch.done == batch.count) finished_.notify_all();
+        }
+    }
+
+    void serve()
+    {
+        while (true) {
+            std::shared_ptr<Batch> batch;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] {
+                    std::erase_if(batches_, [](const auto& b) { return b->next >= b->count; });
+                    return !batches_.empty();
+                });
+                batch = batches_.front();
+            }
+            work_on(*batch);
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable finished_;
+    std::deque<std::shared_ptr<Batch>> batches_;
+    std::vector<std::thread> threads_;
+};
+
+} // namespace
+
+void run_on_workers(size_t count, const std::function<void(size_t)>& job)
+{
+    if (count == 0) return;
+    WorkerPool::shared().run(count, job);
+}
+
+} // namespace frameloft
