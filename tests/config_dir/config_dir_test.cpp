@@ -61,7 +61,7 @@ TEST_F(ConfigDir, EmptyAppDataIsRelativeToTheCurrentFolder)
 TEST_F(ConfigDir, FilesBesideTheProgramAreCopiedInOnFirstLookup)
 {
     testing::TempFolder program;
-    const std::string exe = program / "probe.exe";
+    const std::string exe = program / "config_dir_probe.exe";
     ASSERT_TRUE(CopyFileW(module_file_name()->c_str(), to_wide(exe).c_str(), FALSE));
     const std::string settings = "{\"general\": {\"play_sound\": false}}";
     const std::string config = "api_endpoint = \"https://h/api\"\napi_key = \"copied\"\n";
