@@ -15,13 +15,46 @@ constexpr std::array<char16_t, 32> windows_1252_high = {
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-bool is_windows_1252_label(std::string_view label)
+enum class Encoding { utf8, windows_1252, utf16le, utf16be };
+
+// The encodings that a charset label names, with the labels browsers accept
+// for them; anything else is read as UTF-8.
+Encoding encoding_for_label(std::string_view label)
 {
-    for (const auto known : {"windows-1252", "iso-8859-1", "iso8859-1", "iso_8859-1", "iso88591", "latin1", "l1",
-                             "cp1252", "x-cp1252", "cp819", "ibm819", "us-ascii", "ascii", "ansi_x3.4-1968",
-                             "iso-ir-100", "csisolatin1"})
-        if (label == known) return true;
-    return false;
+    for (const auto known : {"windows-1252", "iso-8859-1", "iso8859-1", "iso_8859-1", "iso_8859-1:1987", "iso88591",
+                             "latin1", "l1", "cp1252", "x-cp1252", "cp819", "ibm819", "us-ascii", "ascii",
+                             "ansi_x3.4-1968", "iso-ir-100", "csisolatin1"})
+        if (label == known) return Encoding::windows_1252;
+    for (const auto known : {"utf-16", "utf-16le", "unicode", "unicodefeff", "ucs-2", "csunicode", "iso-10646-ucs-2"})
+        if (label == known) return Encoding::utf16le;
+    if (label == "utf-16be" || label == "unicodefffe") return Encoding::utf16be;
+    return Encoding::utf8;
+}
+
+// A byte order mark overrides the declared charset (and is not part of the text).
+std::optional<Encoding> encoding_from_bom(std::string_view& bytes)
+{
+    if (bytes.starts_with("\xEF\xBB\xBF")) return Encoding::utf8;
+    const auto skip = [&](Encoding encoding) {
+        bytes.remove_prefix(2);
+        return encoding;
+    };
+    if (bytes.starts_with("\xFF\xFE")) return skip(Encoding::utf16le);
+    if (bytes.starts_with("\xFE\xFF")) return skip(Encoding::utf16be);
+    return std::nullopt;
+}
+
+std::string decode_utf16(std::string_view bytes, bool big_endian)
+{
+    std::wstring text;
+    text.reserve(bytes.size() / 2 + 1);
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto first = static_cast<unsigned char>(bytes[i]);
+        const auto second = static_cast<unsigned char>(bytes[i + 1]);
+        text += static_cast<wchar_t>(big_endian ? (first << 8) | second : (second << 8) | first);
+    }
+    if (bytes.size() % 2 != 0) text += L'\xFFFD';
+    return to_utf8(text); // unpaired surrogates become U+FFFD there
 }
 
 std::string decode_windows_1252(std::string_view bytes)
@@ -63,8 +96,17 @@ std::optional<std::string> content_type_charset(std::string_view content_type)
 
 std::string decode_text(std::string_view bytes, std::optional<std::string_view> content_type)
 {
-    const auto charset = content_type ? content_type_charset(*content_type) : std::nullopt;
-    if (charset && is_windows_1252_label(*charset)) return decode_windows_1252(bytes);
+    auto encoding = encoding_from_bom(bytes);
+    if (!encoding) {
+        const auto charset = content_type ? content_type_charset(*content_type) : std::nullopt;
+        encoding = charset ? encoding_for_label(*charset) : Encoding::utf8;
+    }
+    switch (*encoding) {
+    case Encoding::windows_1252: return decode_windows_1252(bytes);
+    case Encoding::utf16le: return decode_utf16(bytes, false);
+    case Encoding::utf16be: return decode_utf16(bytes, true);
+    case Encoding::utf8: break;
+    }
     return decode_utf8(bytes);
 }
 

@@ -38,6 +38,18 @@ TEST(Charset, DecodesBodiesToUtf8)
         {"a\xE9", "text/plain; charset=us-ascii", "a\xC3\xA9"},
         {"caf\xC3\xA9", "text/plain; charset=x-unknown", "caf\xC3\xA9"},
         {"", "text/plain; charset=iso-8859-1", ""},
+        {"caf\xE9", "text/plain; charset=iso_8859-1:1987", "caf\xC3\xA9"},
+        // A byte order mark names the encoding whatever the header says.
+        {"\xEF\xBB\xBF" "caf\xC3\xA9", "text/plain; charset=iso-8859-1", "caf\xC3\xA9"},
+        {std::string("\xFF\xFE" "o\0k\0\xE9\0", 8), std::nullopt, "ok\xC3\xA9"},
+        {std::string("\xFE\xFF\0o\0k\0\xE9", 8), "text/plain; charset=utf-8", "ok\xC3\xA9"},
+        // UTF-16 by label, little-endian unless named big-endian; an odd last
+        // byte and an unpaired surrogate are undecodable.
+        {std::string("o\0k\0", 4), "text/plain; charset=utf-16", "ok"},
+        {std::string("o\0k\0", 4), "text/plain; charset=UTF-16LE", "ok"},
+        {std::string("\0o\0k", 4), "text/plain; charset=utf-16be", "ok"},
+        {std::string("o\0k", 3), "text/plain; charset=utf-16le", "o\xEF\xBF\xBD"},
+        {std::string("\x00\xD8o\0", 4), "text/plain; charset=utf-16le", "\xEF\xBF\xBDo"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.content_type.value_or("(none)"));
