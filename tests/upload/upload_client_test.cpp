@@ -1,6 +1,8 @@
 #include "upload/upload_client.hpp"
 
 #include "common/sha256.hpp"
+#include "common/utf.hpp"
+#include "support/temp_folder.hpp"
 #include "test_service/test_service.hpp"
 
 #include <windows.h>
@@ -286,6 +288,28 @@ TEST_F(Upload, FiftyMegabytesArriveIntact)
     const auto arrived = sha256_hex(stored->bytes);
     ASSERT_TRUE(sent.ok() && arrived.ok());
     EXPECT_EQ(*arrived, *sent);
+}
+
+TEST(UploadService, StoresObjectsOnlyInsideItsFolder)
+{
+    const testing::TempFolder temp;
+    const std::string folder = temp / "store";
+    ASSERT_TRUE(CreateDirectoryW(to_wide(folder).c_str(), nullptr));
+    auto service = TestService::start({.storage_folder = folder});
+    ASSERT_TRUE(service.ok()) << service.error().text();
+    const auto put = [&](const std::string& name) {
+        return http::fetch({.method = "PUT", .url = (*service)->base_url() + "/s3/" + name, .headers = {},
+                            .body = "bytes", .timeout = 10s});
+    };
+    const auto kept = put("kept.png");
+    ASSERT_TRUE(kept.ok()) << kept.error().text();
+    EXPECT_EQ(kept->status, 200);
+    EXPECT_EQ(testing::read_bytes(folder + "\\kept.png"), "bytes");
+
+    const auto escaped = put("..\\escaped.png");
+    ASSERT_TRUE(escaped.ok()) << escaped.error().text();
+    EXPECT_EQ(escaped->status, 400);
+    EXPECT_EQ(testing::read_bytes(temp / "escaped.png"), "<missing>");
 }
 
 } // namespace

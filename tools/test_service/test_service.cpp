@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -32,6 +33,17 @@ std::string target_path(std::string target)
         target = slash == std::string::npos ? "/" : target.substr(slash);
     }
     return target.substr(0, target.find('?'));
+}
+
+// A stored object's name becomes a file name in the storage folder, so it may
+// name nothing but a file directly inside it.
+bool is_plain_name(std::string_view name)
+{
+    if (name.empty() || name.starts_with('.')) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+               c == '_';
+    });
 }
 
 bool is_connection_detail(const std::string& name)
@@ -150,6 +162,11 @@ void TestService::Impl::answer_upload_request(const httplib::Request& request, h
 
 void TestService::Impl::store(const std::string& name, const httplib::Request& request, httplib::Response& response)
 {
+    if (!is_plain_name(name)) {
+        response.status = 400;
+        response.set_content("invalid object name", "text/plain");
+        return;
+    }
     Stored stored{request.body, request.get_header_value("Content-Type")};
     if (!options.storage_folder.empty()) {
         if (auto written = write_file_atomic(join_path(options.storage_folder, name), stored.bytes); !written) {

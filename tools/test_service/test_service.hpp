@@ -48,7 +48,8 @@ struct Options {
 // upload exchange:
 //   POST <any>/upload  checks "Authorization: Bearer <key>" and answers
 //                      {"upload_url": "<base>/s3/<name>?sig=..", "url": "<base>/files/<name>"}
-//   PUT /s3/<name>     stores the bytes and their Content-Type
+//   PUT /s3/<name>     stores the bytes and their Content-Type (a name of
+//                      letters, digits, ".", "-" and "_" only, not starting with ".")
 //   GET /files/<name>  serves them back with that content type
 //   GET /downloads/ffmpeg.exe  serves the given file
 // Requests in absolute form ("GET http://host/path") are served the same way,
