@@ -279,7 +279,7 @@ Result<Client> Client::create()
     return Client(std::move(session));
 }
 
-Result<Reply> Client::send(const Request& request)
+Result<Reply> Client::send(Request request)
 {
     const auto deadline = Clock::now() + request.timeout;
     auto url = parse_url(request.url);
@@ -288,8 +288,8 @@ Result<Reply> Client::send(const Request& request)
         if (auto valid = check_header(header); !valid) return std::move(valid).error().context("builder error");
     if (request.body.size() > 0xFFFFFFFFu) return Error("request body too large").context("builder error");
 
-    Hop hop{request.method, std::move(*url), request.headers, request.body,
-            method_has_body(request.method, request.body.size())};
+    const bool has_body = method_has_body(request.method, request.body.size());
+    Hop hop{std::move(request.method), std::move(*url), std::move(request.headers), std::move(request.body), has_body};
     const std::string first_origin = hop.url.origin();
     for (int redirects = 0;; ++redirects) {
         auto reply = send_hop(*session_, hop, deadline);
@@ -299,7 +299,7 @@ Result<Reply> Client::send(const Request& request)
             return Reply(std::move(reply->exchange), reply->status, std::move(reply->reason),
                          std::move(reply->headers), hop.url.text(), request.timeout);
         if (redirects == MAX_REDIRECTS) return Error("too many redirects");
-        auto next = follow_redirect(hop, reply->status, *location, first_origin);
+        auto next = follow_redirect(std::move(hop), reply->status, *location, first_origin);
         if (!next) return std::move(next).error();
         hop = std::move(*next);
     }

@@ -87,8 +87,9 @@ public:
     Client& operator=(Client&&) noexcept;
     ~Client();
 
-    // Sends the request and waits for the reply's head.
-    [[nodiscard]] Result<Reply> send(const Request& request);
+    // Sends the request and waits for the reply's head. The body is moved along
+    // the redirect chain, never copied, so a large upload is held once.
+    [[nodiscard]] Result<Reply> send(Request request);
 
     struct Session;
 

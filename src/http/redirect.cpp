@@ -14,13 +14,14 @@ void remove_header(std::vector<Header>& headers, std::string_view name)
 
 bool is_redirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
 
-Result<Hop> follow_redirect(const Hop& hop, int status, std::string_view location, const std::string& first_origin)
+Result<Hop> follow_redirect(Hop hop, int status, std::string_view location, const std::string& first_origin)
 {
     auto url = resolve_location(hop.url, location);
     if (!url) return std::move(url).error().context("invalid redirect location");
-    Hop next = hop;
+    Hop next = std::move(hop);
     next.url = std::move(*url);
-    const bool becomes_get = status == 303 ? hop.method != "HEAD" : (status == 301 || status == 302) && hop.method == "POST";
+    const bool becomes_get =
+        status == 303 ? next.method != "HEAD" : (status == 301 || status == 302) && next.method == "POST";
     if (becomes_get) {
         next.method = "GET";
         next.body.clear();

@@ -34,7 +34,7 @@ Result<PresignedResponse> request_presigned_url(http::Client& client, std::strin
         .body = upload_request_body(content_type, extension, size),
         .timeout = timeout,
     };
-    auto reply = client.send(request);
+    auto reply = client.send(std::move(request));
     if (!reply) return std::move(reply).error().context("Failed to request presigned upload URL");
     if (!is_success(reply->status())) return rejected_request(*reply);
     auto body = reply->read_body();
@@ -52,7 +52,7 @@ Result<void> put_bytes(http::Client& client, const std::string& upload_url, std:
         .body = std::string(bytes),
         .timeout = timeout,
     };
-    auto reply = client.send(request);
+    auto reply = client.send(std::move(request));
     if (!reply) return std::move(reply).error().context("Failed to upload binary data directly to S3");
     if (is_success(reply->status())) return {};
     const std::string text = body_text_or_empty(*reply);
