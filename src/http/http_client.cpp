@@ -41,23 +41,32 @@ std::optional<std::string> read_environment(std::string_view name)
     return to_utf8(*value);
 }
 
-// The user's Internet Settings proxy, when one is enabled.
-std::optional<std::pair<std::wstring, std::wstring>> internet_settings_proxy()
+// The user's Internet Settings proxy: ProxyServer when ProxyEnable is set.
+// The values are read themselves; WinHTTP's own reading of the user's settings
+// does not look at them.
+std::optional<std::wstring> internet_settings_proxy()
 {
-    WINHTTP_CURRENT_USER_IE_PROXY_CONFIG config{};
-    if (!WinHttpGetIEProxyConfigForCurrentUser(&config)) return std::nullopt;
-    std::optional<std::pair<std::wstring, std::wstring>> proxy;
-    if (config.lpszProxy && *config.lpszProxy)
-        proxy.emplace(config.lpszProxy, config.lpszProxyBypass ? config.lpszProxyBypass : L"");
-    for (auto* text : {config.lpszAutoConfigUrl, config.lpszProxy, config.lpszProxyBypass})
-        if (text) GlobalFree(text);
-    return proxy;
+    constexpr const wchar_t* key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+    DWORD enable = 0;
+    DWORD size = sizeof enable;
+    if (RegGetValueW(HKEY_CURRENT_USER, key, L"ProxyEnable", RRF_RT_DWORD, nullptr, &enable, &size) != ERROR_SUCCESS ||
+        enable == 0)
+        return std::nullopt;
+    size = 0;
+    if (RegGetValueW(HKEY_CURRENT_USER, key, L"ProxyServer", RRF_RT_REG_SZ, nullptr, nullptr, &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    std::wstring server(size / sizeof(wchar_t) + 1, L'\0');
+    size = static_cast<DWORD>(server.size() * sizeof(wchar_t));
+    if (RegGetValueW(HKEY_CURRENT_USER, key, L"ProxyServer", RRF_RT_REG_SZ, nullptr, server.data(), &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    server.resize(wcsnlen(server.c_str(), server.size()));
+    if (server.find_first_not_of(L" \t") == std::wstring::npos) return std::nullopt;
+    return server;
 }
 
-// WinHTTP's proxy for one URL: "" for a direct connection, with its bypass list.
+// WinHTTP's proxy for one URL: "" for a direct connection.
 struct ProxyChoice {
     std::wstring server;
-    std::wstring bypass;
     auto operator<=>(const ProxyChoice&) const = default;
 };
 
@@ -69,7 +78,7 @@ Result<ProxyChoice> choose_proxy(const Url& url)
     if (from_environment->kind == EnvironmentProxy::proxy) {
         choice.server = to_wide(from_environment->server);
     } else if (from_environment->kind == EnvironmentProxy::unset) {
-        if (auto settings = internet_settings_proxy()) std::tie(choice.server, choice.bypass) = *settings;
+        if (auto server = internet_settings_proxy()) choice.server = std::move(*server);
     }
     return choice;
 }
@@ -82,7 +91,7 @@ Result<std::shared_ptr<UniqueInternet>> open_session(const ProxyChoice& proxy)
     auto handle = std::make_shared<UniqueInternet>(
         WinHttpOpen(nullptr, direct ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_NAMED_PROXY,
                     direct ? WINHTTP_NO_PROXY_NAME : proxy.server.c_str(),
-                    proxy.bypass.empty() ? WINHTTP_NO_PROXY_BYPASS : proxy.bypass.c_str(), 0));
+                    WINHTTP_NO_PROXY_BYPASS, 0));
     if (!*handle) return winhttp_error("error creating the HTTP client", GetLastError());
     return handle;
 }

@@ -214,6 +214,46 @@ TEST_F(HttpClient, NoProxyBypassesTheProxy)
     EXPECT_EQ(service->requests().size(), 1u);
 }
 
+// The user's Internet Settings proxy for one test, as ProxyEnable and ProxyServer.
+class ScopedInternetSettingsProxy {
+public:
+    explicit ScopedInternetSettingsProxy(const std::wstring& server)
+    {
+        const DWORD enable = 1;
+        RegSetKeyValueW(HKEY_CURRENT_USER, key, L"ProxyEnable", REG_DWORD, &enable, sizeof enable);
+        RegSetKeyValueW(HKEY_CURRENT_USER, key, L"ProxyServer", REG_SZ, server.c_str(),
+                        static_cast<DWORD>((server.size() + 1) * sizeof(wchar_t)));
+    }
+    ~ScopedInternetSettingsProxy()
+    {
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, key, L"ProxyEnable");
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, key, L"ProxyServer");
+    }
+    ScopedInternetSettingsProxy(const ScopedInternetSettingsProxy&) = delete;
+    ScopedInternetSettingsProxy& operator=(const ScopedInternetSettingsProxy&) = delete;
+
+private:
+    static constexpr const wchar_t* key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+};
+
+TEST_F(HttpClient, InternetSettingsProxyReceivesTheRequest)
+{
+    auto proxy = TestService::start();
+    ASSERT_TRUE(proxy.ok());
+    const ScopedInternetSettingsProxy settings(to_wide("127.0.0.1:" + std::to_string((*proxy)->port())));
+    (*proxy)->script("/via", ScriptedReply{.status = 200, .body = "proxied"});
+    const auto reply = send({.method = "GET", .url = "http://service.frameloft.invalid/via", .headers = {}, .body = "", .timeout = 5s});
+    ASSERT_TRUE(reply.ok()) << reply.error().text();
+    EXPECT_EQ(reply->body, "proxied");
+    // The environment's proxy variables come first.
+    const ScopedVariable no_proxy(L"NO_PROXY", L"127.0.0.1");
+    service->script("/direct", ScriptedReply{.status = 200, .body = "direct"});
+    const auto direct = send({.method = "GET", .url = service->base_url() + "/direct", .headers = {}, .body = "", .timeout = 5s});
+    ASSERT_TRUE(direct.ok()) << direct.error().text();
+    EXPECT_EQ(direct->body, "direct");
+    EXPECT_EQ((*proxy)->requests().size(), 1u);
+}
+
 TEST_F(HttpClient, DownloadStreamsTheBodyOrRefusesAnErrorStatus)
 {
     service->script("/file", ScriptedReply{.status = 200, .body = std::string(300000, 'z'), .content_type = "application/octet-stream"});
