@@ -139,6 +139,23 @@ TEST_F(DownloadFfmpeg, WrongBytesLeaveNeitherProgramNorTemporaryFile)
     EXPECT_EQ(folder_entries(temp.path()), std::set<std::string>{});
 }
 
+TEST_F(DownloadFfmpeg, BodyCutShortByTheTimeOutLeavesNoTemporaryFile)
+{
+    test_service::ScriptedReply reply;
+    reply.body = std::string(200'000, 'x');
+    reply.content_type = "application/octet-stream";
+    reply.stall_body = true; // half the body, then silence
+    service->clear_scripts();
+    service->script("/downloads/ffmpeg.exe", std::move(reply));
+    FfmpegDownload download = into(temp.path());
+    download.timeout = 2s;
+
+    download_ffmpeg(download);
+
+    EXPECT_EQ(download_requests(), 1u);
+    EXPECT_EQ(folder_entries(temp.path()), std::set<std::string>{});
+}
+
 TEST_F(DownloadFfmpeg, ErrorStatusWritesNothing)
 {
     for (const int status : {404, 500, 301}) {

@@ -94,7 +94,9 @@ TEST_F(DaemonPeers, ADaemonOfAnotherVersionIsToldToQuitClosedAndGone)
     EXPECT_FALSE(check.running);
     EXPECT_EQ(check.further_queries, 0);
     EXPECT_TRUE(check.stopped_others);
-    EXPECT_TRUE(daemon.has_ended());
+    // Its own loop may close its window before the check looks for it, and
+    // then nothing waits for the process inside the check.
+    EXPECT_TRUE(daemon.wait_end());
     const std::vector<std::string> lines = log();
     EXPECT_TRUE(has_line(lines, "pipe loop ended")) << "no CMD_QUIT arrived";
     EXPECT_GE(count_prefix(lines, "WM_CLOSE "), 1u);
