@@ -3,9 +3,13 @@
 #include "common/utf.hpp"
 #include "test_service/test_service.hpp"
 
+#include <winsock2.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace frameloft::http {
 namespace {
@@ -166,6 +170,41 @@ TEST_F(HttpClient, ServerThatNeverAnswersFailsWithinTheTimeOut)
     ASSERT_FALSE(reply.ok());
     EXPECT_NE(reply.error().text().find("timed out"), std::string::npos) << reply.error().text();
     EXPECT_LT(took, 20s);
+}
+
+TEST_F(HttpClient, BodyTakenOnlyATrickleAtATimeFailsWithinTheTimeOut)
+{
+    WSADATA wsa;
+    ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &wsa), 0);
+    const SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    // Takes about 400 kB a second: the whole body would need over a minute.
+    std::atomic<bool> finished = false;
+    std::thread peer([&] {
+        const SOCKET connection = accept(listener, nullptr, nullptr);
+        if (connection == INVALID_SOCKET) return;
+        int small = 4096;
+        setsockopt(connection, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&small), sizeof small);
+        char buffer[4096];
+        while (!finished && recv(connection, buffer, sizeof buffer, 0) > 0) Sleep(10);
+        closesocket(connection);
+    });
+    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/slow";
+    const auto start = std::chrono::steady_clock::now();
+    const auto reply = send({.method = "PUT", .url = url, .headers = {}, .body = std::string(32 << 20, 'b'), .timeout = 2s});
+    const auto took = std::chrono::steady_clock::now() - start;
+    finished = true;
+    closesocket(listener);
+    peer.join();
+    WSACleanup();
+    ASSERT_FALSE(reply.ok());
+    EXPECT_LT(took, 15s);
 }
 
 TEST_F(HttpClient, StalledBodyFailsWithinItsOwnTimeOut)
