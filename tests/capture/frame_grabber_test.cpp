@@ -4,7 +4,7 @@
 #include "capture/gdi_probe.hpp"
 #include "capture/pixels.hpp"
 #include "capture/screen_capture.hpp"
-#include "capture/wait_until.hpp"
+#include "support/wait_until.hpp"
 
 #include <gtest/gtest.h>
 

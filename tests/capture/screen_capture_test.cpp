@@ -2,7 +2,7 @@
 
 #include "capture/colour_window.hpp"
 #include "capture/pixels.hpp"
-#include "capture/wait_until.hpp"
+#include "support/wait_until.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,7 @@
 #include "common/utf.hpp"
 
 #include <atomic>
-#include <chrono>
 #include <sstream>
-#include <thread>
 
 namespace frameloft::testing {
 
@@ -104,17 +102,6 @@ std::vector<std::string> read_lines(const std::string& path)
     for (std::string line; std::getline(stream, line);)
         lines.push_back(line);
     return lines;
-}
-
-bool wait_until(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
 }
 
 } // namespace frameloft::testing

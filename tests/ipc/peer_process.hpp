@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,8 +45,5 @@ DWORD run_peer(const std::vector<std::string>& arguments);
 
 // The lines of a text file; none when it is missing.
 std::vector<std::string> read_lines(const std::string& path);
-
-// Polls the condition until it holds or 20 s have passed.
-bool wait_until(const std::function<bool()>& condition);
 
 } // namespace frameloft::testing

@@ -3,6 +3,7 @@
 #include "ipc/spawn_daemon.hpp"
 #include "peer_process.hpp"
 #include "support/temp_folder.hpp"
+#include "support/wait_until.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "overlay/overlay_driver.hpp"
 
 #include "capture/screen_capture.hpp"
-#include "capture/wait_until.hpp"
+#include "support/wait_until.hpp"
 #include "overlay/overlay.hpp"
 #include "overlay/xdotool.hpp"
 

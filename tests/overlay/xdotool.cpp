@@ -1,6 +1,6 @@
 #include "overlay/xdotool.hpp"
 
-#include "capture/wait_until.hpp"
+#include "support/wait_until.hpp"
 #include "common/files.hpp"
 #include "common/utf.hpp"
 
