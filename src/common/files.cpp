@@ -12,17 +12,6 @@ namespace {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
-Result<void> write_all(HANDLE file, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const DWORD chunk = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
-        DWORD written = 0;
-        if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) return last_error();
-        bytes.remove_prefix(written);
-    }
-    return {};
-}
-
 Result<std::wstring> write_temporary_beside(const std::wstring& target, std::string_view bytes)
 {
     const size_t cut = target.find_last_of(L"\\/");
@@ -55,6 +44,17 @@ bool move_over(const std::wstring& from, const std::wstring& to)
 }
 
 } // namespace
+
+Result<void> write_all(HANDLE file, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const DWORD chunk = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) return last_error();
+        bytes.remove_prefix(written);
+    }
+    return {};
+}
 
 std::string join_path(std::string_view base, std::string_view name)
 {

@@ -2,6 +2,8 @@
 
 #include "common/error.hpp"
 
+#include <windows.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +22,9 @@ bool path_exists(const std::string& path);
 
 // The folder of the running program.
 std::optional<std::string> program_folder();
+
+// Writes all the bytes to an open file.
+Result<void> write_all(HANDLE file, std::string_view bytes);
 
 // The whole content of a file.
 Result<std::string> read_file(const std::string& path);

@@ -19,17 +19,6 @@
 namespace frameloft {
 namespace {
 
-Result<void> write_all(HANDLE file, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
-        DWORD written = 0;
-        if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) return last_error();
-        bytes.remove_prefix(written);
-    }
-    return {};
-}
-
 // Copies the reply body into the file and returns the SHA-256 of what was
 // written, hashed on the way so that 64 MB are not held in memory.
 Result<std::string> copy_body(http::Reply& reply, HANDLE file)
