@@ -8,9 +8,9 @@ deps="$root/.deps"
 
 packages=(
   cmake ninja-build g++-mingw-w64-x86-64-posix
-  wine64 xvfb xdotool x11-apps
+  wine64 xvfb xdotool x11-apps xclip pulseaudio pulseaudio-utils sox
   nlohmann-json3-dev libtomlplusplus-dev googletest libstb-dev
-  dpkg-dev pngquant optipng curl file
+  dpkg-dev pngquant optipng curl file clang-format imagemagick
 )
 source_packages=(cpp-httplib libdeflate libimagequant)
 ffmpeg_npm="@ffmpeg-installer/win32-x64@4.1.0"

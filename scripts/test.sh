@@ -6,6 +6,7 @@ export FRAMELOFT_BUILD_DIR=${FRAMELOFT_BUILD_DIR:-$root/build}
 build=$FRAMELOFT_BUILD_DIR
 
 bash "$root/scripts/build.sh"
+bash "$root/scripts/format.sh" --check
 
 # One display and one Wine server for the whole run.
 export WINEPREFIX=$build/wineprefix

@@ -9,8 +9,8 @@ namespace frameloft {
 // A 32-bit top-down BI_RGB header for width × height pixels.
 inline BITMAPINFO top_down_32bit_header(int32_t width, int32_t height, DWORD image_size = 0)
 {
-    BITMAPINFO info{};
-    info.bmiHeader = BITMAPINFOHEADER{
+    BITMAPINFO info {};
+    info.bmiHeader = BITMAPINFOHEADER {
         .biSize = sizeof(BITMAPINFOHEADER),
         .biWidth = width,
         .biHeight = -height,

@@ -31,17 +31,20 @@ struct FrameGrabber::Devices {
     bool scales() const { return source_width != output_width || source_height != output_height; }
 };
 
-Result<FrameGrabber> FrameGrabber::create(int32_t x, int32_t y, int32_t source_width, int32_t source_height,
-                                          int32_t output_width, int32_t output_height)
+Result<FrameGrabber> FrameGrabber::create(
+    int32_t x, int32_t y, int32_t source_width, int32_t source_height, int32_t output_width, int32_t output_height)
 {
     const uint32_t frame_length = frame_byte_count(output_width, output_height);
-    if (source_width <= 0 || source_height <= 0 || frame_length == 0) return Error("Invalid capture dimensions");
+    if (source_width <= 0 || source_height <= 0 || frame_length == 0)
+        return Error("Invalid capture dimensions");
 
     auto devices = std::make_unique<Devices>();
     devices->screen = screen_dc();
-    if (!devices->screen) return Error("Failed to get screen DC");
+    if (!devices->screen)
+        return Error("Failed to get screen DC");
     devices->memory = UniqueMemoryDc(CreateCompatibleDC(devices->screen.get()));
-    if (!devices->memory) return Error("Failed to create compatible DC");
+    if (!devices->memory)
+        return Error("Failed to create compatible DC");
 
     devices->frame_length = frame_length;
     devices->source_x = x;
@@ -50,18 +53,23 @@ Result<FrameGrabber> FrameGrabber::create(int32_t x, int32_t y, int32_t source_w
     devices->source_height = source_height;
     devices->output_width = output_width;
     devices->output_height = output_height;
-    if (devices->scales()) SetStretchBltMode(devices->memory.get(), HALFTONE);
+    if (devices->scales())
+        SetStretchBltMode(devices->memory.get(), HALFTONE);
 
     BITMAPINFO header = top_down_32bit_header(output_width, output_height, frame_length);
     void* pixels = nullptr;
     devices->dib = UniqueBitmap(CreateDIBSection(devices->memory.get(), &header, DIB_RGB_COLORS, &pixels, nullptr, 0));
-    if (!devices->dib || !pixels) return Error("Failed to create DIB section");
+    if (!devices->dib || !pixels)
+        return Error("Failed to create DIB section");
     devices->pixels = static_cast<uint8_t*>(pixels);
     devices->selected.emplace(devices->memory.get(), devices->dib.get());
     return FrameGrabber(std::move(devices));
 }
 
-FrameGrabber::FrameGrabber(std::unique_ptr<Devices> devices) : devices_(std::move(devices)) {}
+FrameGrabber::FrameGrabber(std::unique_ptr<Devices> devices)
+    : devices_(std::move(devices))
+{
+}
 FrameGrabber::FrameGrabber(FrameGrabber&&) noexcept = default;
 FrameGrabber& FrameGrabber::operator=(FrameGrabber&&) noexcept = default;
 FrameGrabber::~FrameGrabber() = default;
@@ -70,11 +78,11 @@ Result<std::span<const uint8_t>> FrameGrabber::grab_frame()
 {
     const Devices& d = *devices_;
     if (!d.scales()) {
-        if (!BitBlt(d.memory.get(), 0, 0, d.source_width, d.source_height, d.screen.get(), d.source_x, d.source_y,
-                    SRCCOPY))
+        if (!BitBlt(
+                d.memory.get(), 0, 0, d.source_width, d.source_height, d.screen.get(), d.source_x, d.source_y, SRCCOPY))
             return last_error().context("BitBlt failed");
     } else if (!StretchBlt(d.memory.get(), 0, 0, d.output_width, d.output_height, d.screen.get(), d.source_x,
-                           d.source_y, d.source_width, d.source_height, SRCCOPY)) {
+                   d.source_y, d.source_width, d.source_height, SRCCOPY)) {
         return Error("StretchBlt failed");
     }
     // GDI may still be batching the blit; the pixels must be final before they are read.
@@ -85,17 +93,28 @@ Result<std::span<const uint8_t>> FrameGrabber::grab_frame()
 Result<RgbaImage> FrameGrabber::grab_frame_rgba()
 {
     Result<std::span<const uint8_t>> frame = grab_frame();
-    if (!frame) return std::move(frame).error();
+    if (!frame)
+        return std::move(frame).error();
     std::vector<uint8_t> copy(frame->begin(), frame->end());
     bgra_to_opaque_rgba(copy);
-    auto image = make_rgba_image(static_cast<uint32_t>(devices_->output_width),
-                                 static_cast<uint32_t>(devices_->output_height), std::move(copy));
-    if (!image) return Error("Failed to create RgbaImage");
+    auto image = make_rgba_image(
+        static_cast<uint32_t>(devices_->output_width), static_cast<uint32_t>(devices_->output_height), std::move(copy));
+    if (!image)
+        return Error("Failed to create RgbaImage");
     return std::move(*image);
 }
 
-int FrameGrabber::stretch_mode() const { return GetStretchBltMode(devices_->memory.get()); }
-int32_t FrameGrabber::output_width() const { return devices_->output_width; }
-int32_t FrameGrabber::output_height() const { return devices_->output_height; }
+int FrameGrabber::stretch_mode() const
+{
+    return GetStretchBltMode(devices_->memory.get());
+}
+int32_t FrameGrabber::output_width() const
+{
+    return devices_->output_width;
+}
+int32_t FrameGrabber::output_height() const
+{
+    return devices_->output_height;
+}
 
 } // namespace frameloft

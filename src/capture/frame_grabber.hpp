@@ -1,7 +1,7 @@
 #pragma once
 
-#include "capture/rgba_image.hpp"
 #include "common/error.hpp"
+#include "common/rgba_image.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -14,9 +14,8 @@ namespace frameloft {
 class FrameGrabber {
 public:
     // Every size must be positive; a smaller output size is scaled with HALFTONE.
-    [[nodiscard]] static Result<FrameGrabber> create(int32_t x, int32_t y, int32_t source_width,
-                                                     int32_t source_height, int32_t output_width,
-                                                     int32_t output_height);
+    [[nodiscard]] static Result<FrameGrabber> create(
+        int32_t x, int32_t y, int32_t source_width, int32_t source_height, int32_t output_width, int32_t output_height);
 
     FrameGrabber(FrameGrabber&&) noexcept;
     FrameGrabber& operator=(FrameGrabber&&) noexcept;

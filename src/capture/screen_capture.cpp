@@ -15,9 +15,11 @@ namespace {
 Result<UniqueBitmap> copy_screen(HDC screen, HDC memory, int32_t x, int32_t y, int32_t width, int32_t height)
 {
     UniqueBitmap bitmap(CreateCompatibleBitmap(screen, width, height));
-    if (!bitmap) return Error("Failed to create compatible bitmap");
+    if (!bitmap)
+        return Error("Failed to create compatible bitmap");
     const auto selected = select_into(memory, bitmap.get());
-    if (!BitBlt(memory, 0, 0, width, height, screen, x, y, SRCCOPY)) return Error("BitBlt failed");
+    if (!BitBlt(memory, 0, 0, width, height, screen, x, y, SRCCOPY))
+        return Error("BitBlt failed");
     return bitmap;
 }
 
@@ -27,26 +29,32 @@ Result<RgbaImage> capture_region(int32_t x, int32_t y, int32_t width, int32_t he
 {
     // The size check keeps the byte count inside GDI's 32-bit arithmetic.
     const uint32_t byte_count = frame_byte_count(width, height);
-    if (byte_count == 0) return Error("Invalid capture dimensions");
+    if (byte_count == 0)
+        return Error("Invalid capture dimensions");
 
     std::vector<uint8_t> pixels;
     {
         const WindowDc screen = screen_dc();
-        if (!screen) return Error("Failed to get screen DC");
+        if (!screen)
+            return Error("Failed to get screen DC");
         const UniqueMemoryDc memory(CreateCompatibleDC(screen.get()));
-        if (!memory) return Error("Failed to create compatible DC");
+        if (!memory)
+            return Error("Failed to create compatible DC");
         Result<UniqueBitmap> bitmap = copy_screen(screen.get(), memory.get(), x, y, width, height);
-        if (!bitmap) return std::move(bitmap).error();
+        if (!bitmap)
+            return std::move(bitmap).error();
 
         pixels.resize(byte_count);
         BITMAPINFO header = top_down_32bit_header(width, height);
-        const int lines = GetDIBits(memory.get(), bitmap->get(), 0, static_cast<UINT>(height), pixels.data(),
-                                    &header, DIB_RGB_COLORS);
-        if (lines == 0) return Error("GetDIBits failed");
+        const int lines = GetDIBits(
+            memory.get(), bitmap->get(), 0, static_cast<UINT>(height), pixels.data(), &header, DIB_RGB_COLORS);
+        if (lines == 0)
+            return Error("GetDIBits failed");
     }
     bgra_to_opaque_rgba(pixels);
     auto image = make_rgba_image(static_cast<uint32_t>(width), static_cast<uint32_t>(height), std::move(pixels));
-    if (!image) return Error("Failed to create ImageBuffer");
+    if (!image)
+        return Error("Failed to create ImageBuffer");
     return std::move(*image);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "capture/rgba_image.hpp"
 #include "common/error.hpp"
+#include "common/rgba_image.hpp"
 
 #include <cstdint>
 

@@ -6,7 +6,8 @@ std::string Error::text() const
 {
     std::string joined;
     for (const auto& part : chain_) {
-        if (!joined.empty()) joined += ": ";
+        if (!joined.empty())
+            joined += ": ";
         joined += part;
     }
     return joined;

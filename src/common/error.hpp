@@ -19,10 +19,7 @@ public:
         chain_.insert(chain_.begin(), std::move(text));
         return *this;
     }
-    Error&& context(std::string text) &&
-    {
-        return std::move(context(std::move(text)));
-    }
+    Error&& context(std::string text) && { return std::move(context(std::move(text))); }
 
     const std::string& top() const { return chain_.front(); }
     const std::vector<std::string>& chain() const { return chain_; }
@@ -35,11 +32,16 @@ private:
 };
 
 // Either a value or an Error.
-template <class T>
-class [[nodiscard]] Result {
+template <class T> class [[nodiscard]] Result {
 public:
-    Result(T value) : v_(std::move(value)) {}
-    Result(Error error) : v_(std::move(error)) {}
+    Result(T value)
+        : v_(std::move(value))
+    {
+    }
+    Result(Error error)
+        : v_(std::move(error))
+    {
+    }
 
     bool ok() const { return v_.index() == 0; }
     explicit operator bool() const { return ok(); }
@@ -58,7 +60,8 @@ public:
     // Adds a context text when this holds an error.
     Result&& context(std::string text) &&
     {
-        if (!ok()) std::get<1>(v_).context(std::move(text));
+        if (!ok())
+            std::get<1>(v_).context(std::move(text));
         return std::move(*this);
     }
 
@@ -66,11 +69,13 @@ private:
     std::variant<T, Error> v_;
 };
 
-template <>
-class [[nodiscard]] Result<void> {
+template <> class [[nodiscard]] Result<void> {
 public:
     Result() = default;
-    Result(Error error) : error_(std::move(error)) {}
+    Result(Error error)
+        : error_(std::move(error))
+    {
+    }
 
     bool ok() const { return !error_; }
     explicit operator bool() const { return ok(); }
@@ -80,7 +85,8 @@ public:
 
     Result&& context(std::string text) &&
     {
-        if (error_) error_->context(std::move(text));
+        if (error_)
+            error_->context(std::move(text));
         return std::move(*this);
     }
 

@@ -8,21 +8,27 @@ namespace frameloft {
 
 // A move-only owner of one operating-system handle. Traits name the handle's
 // type, its invalid value and how it is released.
-template <class Traits>
-class Unique {
+template <class Traits> class Unique {
 public:
     using Handle = typename Traits::Handle;
 
     Unique() = default;
-    explicit Unique(Handle handle) : handle_(handle) {}
+    explicit Unique(Handle handle)
+        : handle_(handle)
+    {
+    }
     ~Unique() { reset(); }
 
     Unique(const Unique&) = delete;
     Unique& operator=(const Unique&) = delete;
-    Unique(Unique&& other) noexcept : handle_(other.release()) {}
+    Unique(Unique&& other) noexcept
+        : handle_(other.release())
+    {
+    }
     Unique& operator=(Unique&& other) noexcept
     {
-        if (this != &other) reset(other.release());
+        if (this != &other)
+            reset(other.release());
         return *this;
     }
 
@@ -33,7 +39,8 @@ public:
 
     void reset(Handle handle = Traits::invalid())
     {
-        if (handle_ != Traits::invalid()) Traits::close(handle_);
+        if (handle_ != Traits::invalid())
+            Traits::close(handle_);
         handle_ = handle;
     }
 
@@ -60,8 +67,7 @@ struct FindHandleTraits {
     static void close(Handle h) { FindClose(h); }
 };
 
-template <class T>
-struct GdiObjectTraits {
+template <class T> struct GdiObjectTraits {
     using Handle = T;
     static Handle invalid() { return nullptr; }
     static void close(Handle h) { DeleteObject(h); }
@@ -97,8 +103,7 @@ using UniqueHandle = Unique<HandleTraits>;
 // Files and pipes.
 using UniqueFile = Unique<FileHandleTraits>;
 using UniqueFind = Unique<FindHandleTraits>;
-template <class T>
-using UniqueGdi = Unique<GdiObjectTraits<T>>;
+template <class T> using UniqueGdi = Unique<GdiObjectTraits<T>>;
 using UniqueBitmap = UniqueGdi<HBITMAP>;
 using UniqueBrush = UniqueGdi<HBRUSH>;
 using UniqueFont = UniqueGdi<HFONT>;
@@ -112,12 +117,19 @@ using UniqueRegKey = Unique<RegKeyTraits>;
 class WindowDc {
 public:
     WindowDc() = default;
-    WindowDc(HWND window, HDC dc) : window_(window), dc_(dc) {}
+    WindowDc(HWND window, HDC dc)
+        : window_(window)
+        , dc_(dc)
+    {
+    }
     ~WindowDc() { reset(); }
     WindowDc(const WindowDc&) = delete;
     WindowDc& operator=(const WindowDc&) = delete;
     WindowDc(WindowDc&& other) noexcept
-        : window_(other.window_), dc_(std::exchange(other.dc_, nullptr)) {}
+        : window_(other.window_)
+        , dc_(std::exchange(other.dc_, nullptr))
+    {
+    }
     WindowDc& operator=(WindowDc&& other) noexcept
     {
         if (this != &other) {
@@ -134,7 +146,8 @@ public:
 private:
     void reset()
     {
-        if (dc_) ReleaseDC(window_, dc_);
+        if (dc_)
+            ReleaseDC(window_, dc_);
         dc_ = nullptr;
     }
 
@@ -143,15 +156,23 @@ private:
 };
 
 // The screen's device context (GetDC of no window).
-inline WindowDc screen_dc() { return WindowDc(nullptr, GetDC(nullptr)); }
+inline WindowDc screen_dc()
+{
+    return WindowDc(nullptr, GetDC(nullptr));
+}
 
 // Selects an object into a device context and puts the previous one back when it goes.
 class SelectedObject {
 public:
-    SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
+    SelectedObject(HDC dc, HGDIOBJ object)
+        : dc_(dc)
+        , previous_(SelectObject(dc, object))
+    {
+    }
     ~SelectedObject()
     {
-        if (previous_ && previous_ != HGDI_ERROR) SelectObject(dc_, previous_);
+        if (previous_ && previous_ != HGDI_ERROR)
+            SelectObject(dc_, previous_);
     }
     SelectedObject(const SelectedObject&) = delete;
     SelectedObject& operator=(const SelectedObject&) = delete;
@@ -161,17 +182,22 @@ private:
     HGDIOBJ previous_;
 };
 
-[[nodiscard]] inline SelectedObject select_into(HDC dc, HGDIOBJ object) { return {dc, object}; }
+[[nodiscard]] inline SelectedObject select_into(HDC dc, HGDIOBJ object)
+{
+    return { dc, object };
+}
 
 // An owning COM interface pointer.
-template <class T>
-class ComPtr {
+template <class T> class ComPtr {
 public:
     ComPtr() = default;
     ~ComPtr() { reset(); }
     ComPtr(const ComPtr&) = delete;
     ComPtr& operator=(const ComPtr&) = delete;
-    ComPtr(ComPtr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+    ComPtr(ComPtr&& other) noexcept
+        : p_(std::exchange(other.p_, nullptr))
+    {
+    }
     ComPtr& operator=(ComPtr&& other) noexcept
     {
         if (this != &other) {
@@ -195,7 +221,8 @@ public:
 
     void reset()
     {
-        if (p_) p_->Release();
+        if (p_)
+            p_->Release();
         p_ = nullptr;
     }
 

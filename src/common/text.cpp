@@ -6,18 +6,39 @@ namespace frameloft {
 namespace {
 
 // The characters with the Unicode White_Space property, as UTF-8.
-constexpr std::array<std::string_view, 25> white_space{
-    "\t", "\n", "\v", "\f", "\r", " ",
-    "\u0085", "\u00A0", "\u1680",
-    "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005",
-    "\u2006", "\u2007", "\u2008", "\u2009", "\u200A",
-    "\u2028", "\u2029", "\u202F", "\u205F", "\u3000",
+constexpr std::array<std::string_view, 25> white_space {
+    "\t",
+    "\n",
+    "\v",
+    "\f",
+    "\r",
+    " ",
+    "\u0085",
+    "\u00A0",
+    "\u1680",
+    "\u2000",
+    "\u2001",
+    "\u2002",
+    "\u2003",
+    "\u2004",
+    "\u2005",
+    "\u2006",
+    "\u2007",
+    "\u2008",
+    "\u2009",
+    "\u200A",
+    "\u2028",
+    "\u2029",
+    "\u202F",
+    "\u205F",
+    "\u3000",
 };
 
 size_t white_space_prefix(std::string_view text)
 {
     for (auto c : white_space) {
-        if (text.starts_with(c)) return c.size();
+        if (text.starts_with(c))
+            return c.size();
     }
     return 0;
 }
@@ -25,7 +46,8 @@ size_t white_space_prefix(std::string_view text)
 size_t white_space_suffix(std::string_view text)
 {
     for (auto c : white_space) {
-        if (text.ends_with(c)) return c.size();
+        if (text.ends_with(c))
+            return c.size();
     }
     return 0;
 }
@@ -34,8 +56,10 @@ size_t white_space_suffix(std::string_view text)
 
 std::string_view trim_white_space(std::string_view utf8)
 {
-    while (size_t n = white_space_prefix(utf8)) utf8.remove_prefix(n);
-    while (size_t n = white_space_suffix(utf8)) utf8.remove_suffix(n);
+    while (size_t n = white_space_prefix(utf8))
+        utf8.remove_prefix(n);
+    while (size_t n = white_space_suffix(utf8))
+        utf8.remove_suffix(n);
     return utf8;
 }
 

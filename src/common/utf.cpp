@@ -8,8 +8,14 @@ namespace {
 
 constexpr char32_t replacement = 0xFFFD;
 
-bool is_high_surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool is_low_surrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool is_high_surrogate(char32_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool is_low_surrogate(char32_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 // Decodes one UTF-8 sequence at text[pos]; advances pos past it, or by one byte
 // when the sequence is malformed (then returns nullopt).
@@ -112,7 +118,8 @@ bool is_valid_utf16(std::wstring_view utf16)
     for (size_t i = 0; i < utf16.size(); ++i) {
         const char32_t c = static_cast<char16_t>(utf16[i]);
         if (is_high_surrogate(c)) {
-            if (i + 1 >= utf16.size() || !is_low_surrogate(static_cast<char16_t>(utf16[i + 1]))) return false;
+            if (i + 1 >= utf16.size() || !is_low_surrogate(static_cast<char16_t>(utf16[i + 1])))
+                return false;
             ++i;
         } else if (is_low_surrogate(c)) {
             return false;
@@ -124,7 +131,8 @@ bool is_valid_utf16(std::wstring_view utf16)
 bool is_valid_utf8(std::string_view bytes)
 {
     for (size_t pos = 0; pos < bytes.size();) {
-        if (!decode_utf8(bytes, pos)) return false;
+        if (!decode_utf8(bytes, pos))
+            return false;
     }
     return true;
 }

@@ -15,8 +15,7 @@ struct BufferFill {
 };
 
 // Calls fill(buffer, capacity) with a growing buffer until the result fits.
-template <class Fill>
-std::optional<std::wstring> read_into_growing_buffer(Fill fill)
+template <class Fill> std::optional<std::wstring> read_into_growing_buffer(Fill fill)
 {
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {

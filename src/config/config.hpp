@@ -9,7 +9,7 @@ namespace frameloft {
 // config.toml: how to reach the web service.
 struct Config {
     std::string api_endpoint; // the service's API base URL
-    std::string api_key;      // sent as a bearer token; never trimmed or changed
+    std::string api_key; // sent as a bearer token; never trimmed or changed
 };
 
 // "https://<service host>/api", set at build time.

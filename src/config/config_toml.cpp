@@ -45,7 +45,8 @@ Contents examine(std::string_view value)
 std::string quoted(std::string_view delimiter, std::string_view body, bool line_feed = false)
 {
     std::string out(delimiter);
-    if (line_feed) out.push_back('\n');
+    if (line_feed)
+        out.push_back('\n');
     out.append(body);
     out.append(delimiter);
     return out;
@@ -71,12 +72,24 @@ std::string escaped(std::string_view value, bool multi_line_form)
     for (char c : value) {
         const bool is_quote = c == '"';
         switch (c) {
-        case '\b': out += "\\b"; break;
-        case '\t': out += "\\t"; break;
-        case '\f': out += "\\f"; break;
-        case '\r': out += "\\r"; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += multi_line_form ? "\n" : "\\n"; break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += multi_line_form ? "\n" : "\\n";
+            break;
         case '"':
             // In the multi-line form only a third quote in a row needs the escape.
             if (!multi_line_form || unescaped_doubles == 2) {
@@ -103,10 +116,12 @@ std::string escaped(std::string_view value, bool multi_line_form)
 Result<std::string> string_field(const toml::table& root, std::string_view key)
 {
     const toml::node* node = root.get(key);
-    if (!node) return Error("missing field `" + std::string(key) + "`");
-    if (auto text = node->value<std::string>(); text && node->is_string()) return *text;
+    if (!node)
+        return Error("missing field `" + std::string(key) + "`");
+    if (auto text = node->value<std::string>(); text && node->is_string())
+        return *text;
     return Error("invalid type: " + std::string(toml::impl::node_type_friendly_names[static_cast<size_t>(node->type())])
-                 + ", expected a string for key `" + std::string(key) + "` of struct Config");
+        + ", expected a string for key `" + std::string(key) + "` of struct Config");
 }
 
 } // namespace
@@ -114,36 +129,45 @@ Result<std::string> string_field(const toml::table& root, std::string_view key)
 std::string toml_string(std::string_view value)
 {
     const Contents c = examine(value);
-    if (!c.control && !c.backslash && !c.double_quote && !c.line_feed) return quoted("\"", tabs_escaped(value));
-    if (!c.control && !c.line_feed && !c.single_quote) return quoted("'", value);
-    if (!c.control && !c.backslash && !c.triple_double) return quoted("\"\"\"", tabs_escaped(value), c.line_feed);
-    if (!c.control && !c.triple_single) return quoted("'''", value, c.line_feed);
-    if (c.line_feed) return quoted("\"\"\"", escaped(value, true), true);
+    if (!c.control && !c.backslash && !c.double_quote && !c.line_feed)
+        return quoted("\"", tabs_escaped(value));
+    if (!c.control && !c.line_feed && !c.single_quote)
+        return quoted("'", value);
+    if (!c.control && !c.backslash && !c.triple_double)
+        return quoted("\"\"\"", tabs_escaped(value), c.line_feed);
+    if (!c.control && !c.triple_single)
+        return quoted("'''", value, c.line_feed);
+    if (c.line_feed)
+        return quoted("\"\"\"", escaped(value, true), true);
     return quoted("\"", escaped(value, false));
 }
 
 Result<std::string> format_config(const Config& config)
 {
-    for (const auto* value : {&config.api_endpoint, &config.api_key}) {
-        if (!is_valid_utf8(*value)) return Error("a value is not valid UTF-8");
+    for (const auto* value : { &config.api_endpoint, &config.api_key }) {
+        if (!is_valid_utf8(*value))
+            return Error("a value is not valid UTF-8");
     }
     return "api_endpoint = " + toml_string(config.api_endpoint) + "\napi_key = " + toml_string(config.api_key) + "\n";
 }
 
 Result<Config> parse_config(std::string_view text)
 {
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
     toml::parse_result parsed = toml::parse(text);
     if (!parsed) {
         const auto& error = parsed.error();
         return Error(std::string(error.description()) + " at line " + std::to_string(error.source().begin.line)
-                     + ", column " + std::to_string(error.source().begin.column));
+            + ", column " + std::to_string(error.source().begin.column));
     }
     auto endpoint = string_field(parsed.table(), "api_endpoint");
-    if (!endpoint) return std::move(endpoint).error();
+    if (!endpoint)
+        return std::move(endpoint).error();
     auto key = string_field(parsed.table(), "api_key");
-    if (!key) return std::move(key).error();
-    return Config{std::move(*endpoint), std::move(*key)};
+    if (!key)
+        return std::move(key).error();
+    return Config { std::move(*endpoint), std::move(*key) };
 }
 
 } // namespace frameloft

@@ -5,7 +5,10 @@
 namespace frameloft {
 namespace {
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
+bool is_separator(char c)
+{
+    return c == '\\' || c == '/';
+}
 
 } // namespace
 
@@ -28,27 +31,32 @@ std::vector<std::string> split_search_path(std::string_view value)
 bool is_current_folder(std::string_view path)
 {
     // A leading separator would make it a rooted path, not the current folder.
-    if (path.empty() || path.front() != '.') return false;
+    if (path.empty() || path.front() != '.')
+        return false;
     size_t start = 0;
     while (start < path.size()) {
         size_t end = start;
-        while (end < path.size() && !is_separator(path[end])) ++end;
+        while (end < path.size() && !is_separator(path[end]))
+            ++end;
         const std::string_view component = path.substr(start, end - start);
-        if (!component.empty() && component != ".") return false;
+        if (!component.empty() && component != ".")
+            return false;
         start = end + 1;
     }
     return true;
 }
 
-std::vector<std::string> ffmpeg_candidates(const std::optional<std::string>& program_folder,
-                                           const std::optional<std::string>& search_path)
+std::vector<std::string> ffmpeg_candidates(
+    const std::optional<std::string>& program_folder, const std::optional<std::string>& search_path)
 {
     std::vector<std::string> candidates;
-    if (program_folder && !program_folder->empty()) candidates.push_back(join_path(*program_folder, FFMPEG_FILE_NAME));
+    if (program_folder && !program_folder->empty())
+        candidates.push_back(join_path(*program_folder, FFMPEG_FILE_NAME));
     candidates.push_back(join_path(INSTALL_DIR, FFMPEG_FILE_NAME));
     if (search_path) {
         for (const std::string& entry : split_search_path(*search_path)) {
-            if (entry.empty() || is_current_folder(entry)) continue;
+            if (entry.empty() || is_current_folder(entry))
+                continue;
             candidates.push_back(join_path(entry, FFMPEG_FILE_NAME));
         }
     }

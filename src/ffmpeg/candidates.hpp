@@ -27,7 +27,7 @@ bool is_current_folder(std::string_view path);
 // install folder, each PATH entry but the empty ones and the current folder
 // (which would let whatever folder the program was started in supply the
 // encoder), and the util folder.
-std::vector<std::string> ffmpeg_candidates(const std::optional<std::string>& program_folder,
-                                           const std::optional<std::string>& search_path);
+std::vector<std::string> ffmpeg_candidates(
+    const std::optional<std::string>& program_folder, const std::optional<std::string>& search_path);
 
 } // namespace frameloft

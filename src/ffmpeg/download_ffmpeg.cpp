@@ -24,12 +24,15 @@ namespace {
 Result<std::string> copy_body(http::Reply& reply, HANDLE file)
 {
     auto digest = Sha256::create();
-    if (!digest) return std::move(digest).error();
+    if (!digest)
+        return std::move(digest).error();
     Result<void> copied = reply.read_body([&](std::string_view chunk) -> Result<void> {
-        if (Result<void> hashed = digest->update(chunk); !hashed) return hashed;
+        if (Result<void> hashed = digest->update(chunk); !hashed)
+            return hashed;
         return write_all(file, chunk);
     });
-    if (!copied) return std::move(copied).error();
+    if (!copied)
+        return std::move(copied).error();
     return digest->finish_hex();
 }
 
@@ -50,7 +53,10 @@ DWORD WINAPI download_thread_entry(void* parameter)
 
 } // namespace
 
-std::string ffmpeg_download_url() { return "https://" + std::string(SERVICE_HOST) + "/downloads/ffmpeg.exe"; }
+std::string ffmpeg_download_url()
+{
+    return "https://" + std::string(SERVICE_HOST) + "/downloads/ffmpeg.exe";
+}
 
 FfmpegDownload default_ffmpeg_download()
 {
@@ -63,27 +69,33 @@ FfmpegDownload default_ffmpeg_download()
 
 void download_ffmpeg(const FfmpegDownload& download)
 {
-    if (find_ffmpeg()) return;
+    if (find_ffmpeg())
+        return;
     // Whatever is already at the target, even a folder, is left alone.
     const std::string target = join_path(download.target_folder, FFMPEG_FILE_NAME);
-    if (entry_exists(target)) return;
+    if (entry_exists(target))
+        return;
     // The process id keeps two programs downloading at once out of each other's file.
-    const std::string temporary =
-        join_path(download.target_folder, "ffmpeg_" + std::to_string(GetCurrentProcessId()) + ".tmp");
+    const std::string temporary
+        = join_path(download.target_folder, "ffmpeg_" + std::to_string(GetCurrentProcessId()) + ".tmp");
 
     auto client = http::Client::create();
-    if (!client) return;
+    if (!client)
+        return;
     http::Request request;
     request.url = download.url;
     request.timeout = download.timeout;
     auto reply = client->send(request);
-    if (!reply || reply->status() < 200 || reply->status() > 299) return;
+    if (!reply || reply->status() < 200 || reply->status() > 299)
+        return;
 
     const std::wstring temporary_wide = to_wide(temporary);
     // Delete sharing lets the file be deleted while it is still open here.
-    UniqueFile file(CreateFileW(temporary_wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return;
+    UniqueFile file(
+        CreateFileW(temporary_wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return;
     const Result<std::string> digest = copy_body(*reply, file.get());
     if (!digest || !is_expected_digest(*digest)) {
         // A partial or foreign file must never be found and run as the encoder.
@@ -106,11 +118,13 @@ void ffmpeg_download_thread(const FfmpegDownload& download)
 
 void ensure_ffmpeg(const FfmpegDownload& download)
 {
-    if (find_ffmpeg()) return;
+    if (find_ffmpeg())
+        return;
     auto owned = std::make_unique<FfmpegDownload>(download);
     // The thread is never waited for: its handle goes at once.
     const UniqueHandle thread(CreateThread(nullptr, 0, download_thread_entry, owned.get(), 0, nullptr));
-    if (thread) owned.release();
+    if (thread)
+        owned.release();
 }
 
 } // namespace frameloft

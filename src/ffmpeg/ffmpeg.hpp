@@ -15,7 +15,7 @@ inline constexpr std::chrono::milliseconds FFMPEG_DOWNLOAD_TIMEOUT = std::chrono
 
 // Where a download comes from and goes to.
 struct FfmpegDownload {
-    std::string url;           // the product's: FFMPEG_DOWNLOAD_URL
+    std::string url; // the product's: FFMPEG_DOWNLOAD_URL
     std::string target_folder; // the product's: the running program's folder, else INSTALL_DIR
     std::chrono::milliseconds timeout = FFMPEG_DOWNLOAD_TIMEOUT;
 };

@@ -14,7 +14,8 @@ namespace {
 std::optional<std::string> search_path()
 {
     const auto value = environment_variable(L"PATH");
-    if (!value || !is_valid_utf16(*value)) return std::nullopt;
+    if (!value || !is_valid_utf16(*value))
+        return std::nullopt;
     return to_utf8(*value);
 }
 
@@ -23,7 +24,8 @@ std::optional<std::string> search_path()
 std::optional<std::string> find_ffmpeg()
 {
     for (std::string& candidate : ffmpeg_candidates(program_folder(), search_path())) {
-        if (is_regular_file(candidate)) return std::move(candidate);
+        if (is_regular_file(candidate))
+            return std::move(candidate);
     }
     return std::nullopt;
 }

@@ -23,21 +23,24 @@ std::wstring widen_ascii(std::string_view bytes)
 {
     std::wstring out;
     out.reserve(bytes.size());
-    for (const char c : bytes) out += static_cast<wchar_t>(static_cast<unsigned char>(c));
+    for (const char c : bytes)
+        out += static_cast<wchar_t>(static_cast<unsigned char>(c));
     return out;
 }
 
 Result<DWORD> remaining_ms(Clock::time_point deadline)
 {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return winhttp_error("error sending request", ERROR_WINHTTP_TIMEOUT);
+    if (left <= 0)
+        return winhttp_error("error sending request", ERROR_WINHTTP_TIMEOUT);
     return static_cast<DWORD>(std::min<long long>(left, 0x7FFFFFFF));
 }
 
 std::optional<std::string> read_environment(std::string_view name)
 {
     auto value = environment_variable(to_wide(name));
-    if (!value) return std::nullopt;
+    if (!value)
+        return std::nullopt;
     return to_utf8(*value);
 }
 
@@ -49,18 +52,20 @@ std::optional<std::wstring> internet_settings_proxy()
     constexpr const wchar_t* key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
     DWORD enable = 0;
     DWORD size = sizeof enable;
-    if (RegGetValueW(HKEY_CURRENT_USER, key, L"ProxyEnable", RRF_RT_DWORD, nullptr, &enable, &size) != ERROR_SUCCESS ||
-        enable == 0)
+    if (RegGetValueW(HKEY_CURRENT_USER, key, L"ProxyEnable", RRF_RT_DWORD, nullptr, &enable, &size) != ERROR_SUCCESS
+        || enable == 0)
         return std::nullopt;
     size = 0;
     if (RegGetValueW(HKEY_CURRENT_USER, key, L"ProxyServer", RRF_RT_REG_SZ, nullptr, nullptr, &size) != ERROR_SUCCESS)
         return std::nullopt;
     std::wstring server(size / sizeof(wchar_t) + 1, L'\0');
     size = static_cast<DWORD>(server.size() * sizeof(wchar_t));
-    if (RegGetValueW(HKEY_CURRENT_USER, key, L"ProxyServer", RRF_RT_REG_SZ, nullptr, server.data(), &size) != ERROR_SUCCESS)
+    if (RegGetValueW(HKEY_CURRENT_USER, key, L"ProxyServer", RRF_RT_REG_SZ, nullptr, server.data(), &size)
+        != ERROR_SUCCESS)
         return std::nullopt;
     server.resize(wcsnlen(server.c_str(), server.size()));
-    if (server.find_first_not_of(L" \t") == std::wstring::npos) return std::nullopt;
+    if (server.find_first_not_of(L" \t") == std::wstring::npos)
+        return std::nullopt;
     return server;
 }
 
@@ -73,12 +78,14 @@ struct ProxyChoice {
 Result<ProxyChoice> choose_proxy(const Url& url)
 {
     auto from_environment = proxy_from_environment(url, read_environment);
-    if (!from_environment) return std::move(from_environment).error();
+    if (!from_environment)
+        return std::move(from_environment).error();
     ProxyChoice choice;
     if (from_environment->kind == EnvironmentProxy::proxy) {
         choice.server = to_wide(from_environment->server);
     } else if (from_environment->kind == EnvironmentProxy::unset) {
-        if (auto server = internet_settings_proxy()) choice.server = std::move(*server);
+        if (auto server = internet_settings_proxy())
+            choice.server = std::move(*server);
     }
     return choice;
 }
@@ -90,18 +97,20 @@ Result<std::shared_ptr<UniqueInternet>> open_session(const ProxyChoice& proxy)
     const bool direct = proxy.server.empty();
     auto handle = std::make_shared<UniqueInternet>(
         WinHttpOpen(nullptr, direct ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_NAMED_PROXY,
-                    direct ? WINHTTP_NO_PROXY_NAME : proxy.server.c_str(),
-                    WINHTTP_NO_PROXY_BYPASS, 0));
-    if (!*handle) return winhttp_error("error creating the HTTP client", GetLastError());
+            direct ? WINHTTP_NO_PROXY_NAME : proxy.server.c_str(), WINHTTP_NO_PROXY_BYPASS, 0));
+    if (!*handle)
+        return winhttp_error("error creating the HTTP client", GetLastError());
     return handle;
 }
 
 Result<void> set_timeouts(HINTERNET request, Clock::time_point deadline)
 {
     auto left = remaining_ms(deadline);
-    if (!left) return std::move(left).error();
+    if (!left)
+        return std::move(left).error();
     const int ms = static_cast<int>(*left);
-    if (!WinHttpSetTimeouts(request, ms, ms, ms, ms)) return winhttp_error("error setting time-outs", GetLastError());
+    if (!WinHttpSetTimeouts(request, ms, ms, ms, ms))
+        return winhttp_error("error setting time-outs", GetLastError());
     // The wait for the reply head has a time-out of its own.
     DWORD head = *left;
     if (!WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &head, sizeof head))
@@ -123,7 +132,8 @@ Result<void> disable_automatic_features(HINTERNET request)
 std::wstring header_block(const std::vector<Header>& headers)
 {
     std::string block;
-    for (const auto& header : headers) block += header.name + ": " + header.value + "\r\n";
+    for (const auto& header : headers)
+        block += header.name + ": " + header.value + "\r\n";
     // WinHTTP writes header text out as UTF-8 (measured under Wine), so UTF-8
     // values arrive as their own bytes.
     return to_wide(block);
@@ -133,7 +143,8 @@ Result<std::wstring> query_text(HINTERNET request, DWORD what)
 {
     DWORD size = 0;
     WinHttpQueryHeaders(request, what, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &size, WINHTTP_NO_HEADER_INDEX);
-    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return winhttp_error("error reading the reply head", GetLastError());
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+        return winhttp_error("error reading the reply head", GetLastError());
     std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
     if (!WinHttpQueryHeaders(request, what, WINHTTP_HEADER_NAME_BY_INDEX, text.data(), &size, WINHTTP_NO_HEADER_INDEX))
         return winhttp_error("error reading the reply head", GetLastError());
@@ -141,13 +152,13 @@ Result<std::wstring> query_text(HINTERNET request, DWORD what)
     return text;
 }
 
-
 } // namespace
 
 std::optional<std::string> find_header(const std::vector<Header>& headers, std::string_view name)
 {
     for (const auto& header : headers)
-        if (equals_ignoring_case(header.name, name)) return header.value;
+        if (equals_ignoring_case(header.name, name))
+            return header.value;
     return std::nullopt;
 }
 
@@ -158,9 +169,11 @@ struct Client::Session {
 
     Result<std::shared_ptr<UniqueInternet>> for_proxy(const ProxyChoice& proxy)
     {
-        if (const auto found = by_proxy.find(proxy); found != by_proxy.end()) return found->second;
+        if (const auto found = by_proxy.find(proxy); found != by_proxy.end())
+            return found->second;
         auto opened = open_session(proxy);
-        if (opened) by_proxy.emplace(proxy, *opened);
+        if (opened)
+            by_proxy.emplace(proxy, *opened);
         return opened;
     }
 };
@@ -185,41 +198,51 @@ struct HopReply {
 Result<HopReply> send_hop(Client::Session& sessions, const Hop& hop, Clock::time_point deadline)
 {
     auto proxy = choose_proxy(hop.url);
-    if (!proxy) return std::move(proxy).error();
+    if (!proxy)
+        return std::move(proxy).error();
     auto session = sessions.for_proxy(*proxy);
-    if (!session) return std::move(session).error();
+    if (!session)
+        return std::move(session).error();
     auto exchange = std::make_unique<Exchange>();
     exchange->session = std::move(*session);
-    exchange->connection.reset(WinHttpConnect(exchange->session->get(), to_wide(hop.url.host).c_str(), hop.url.port, 0));
-    if (!exchange->connection) return winhttp_error("error connecting", GetLastError());
-    const DWORD flags = WINHTTP_FLAG_ESCAPE_DISABLE | WINHTTP_FLAG_ESCAPE_DISABLE_QUERY |
-                        (hop.url.secure() ? WINHTTP_FLAG_SECURE : 0);
+    exchange->connection.reset(
+        WinHttpConnect(exchange->session->get(), to_wide(hop.url.host).c_str(), hop.url.port, 0));
+    if (!exchange->connection)
+        return winhttp_error("error connecting", GetLastError());
+    const DWORD flags = WINHTTP_FLAG_ESCAPE_DISABLE | WINHTTP_FLAG_ESCAPE_DISABLE_QUERY
+        | (hop.url.secure() ? WINHTTP_FLAG_SECURE : 0);
     exchange->request.reset(WinHttpOpenRequest(exchange->connection.get(), to_wide(hop.method).c_str(),
-                                               widen_ascii(hop.url.target).c_str(), nullptr, WINHTTP_NO_REFERER,
-                                               WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
+        widen_ascii(hop.url.target).c_str(), nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
     HINTERNET request = exchange->request.get();
-    if (!request) return winhttp_error("error building request", GetLastError());
-    if (auto done = disable_automatic_features(request); !done) return std::move(done).error();
-    if (auto done = set_timeouts(request, deadline); !done) return std::move(done).error();
+    if (!request)
+        return winhttp_error("error building request", GetLastError());
+    if (auto done = disable_automatic_features(request); !done)
+        return std::move(done).error();
+    if (auto done = set_timeouts(request, deadline); !done)
+        return std::move(done).error();
 
     const std::wstring headers = header_block(outgoing_headers(hop.headers, hop.has_body, hop.body.size()));
     const DWORD body_size = static_cast<DWORD>(hop.body.size());
     void* body = hop.body.empty() ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(hop.body.data());
     if (!WinHttpSendRequest(request, headers.c_str(), static_cast<DWORD>(-1L), body, body_size, body_size, 0))
         return winhttp_error("error sending request", GetLastError());
-    if (auto done = set_timeouts(request, deadline); !done) return std::move(done).error();
-    if (!WinHttpReceiveResponse(request, nullptr)) return winhttp_error("error sending request", GetLastError());
+    if (auto done = set_timeouts(request, deadline); !done)
+        return std::move(done).error();
+    if (!WinHttpReceiveResponse(request, nullptr))
+        return winhttp_error("error sending request", GetLastError());
 
     HopReply reply;
     DWORD status = 0;
     DWORD size = sizeof status;
     if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
+            WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
         return winhttp_error("error reading the reply status", GetLastError());
     reply.status = static_cast<int>(status);
-    if (auto reason = query_text(request, WINHTTP_QUERY_STATUS_TEXT)) reply.reason = to_utf8(*reason);
+    if (auto reason = query_text(request, WINHTTP_QUERY_STATUS_TEXT))
+        reply.reason = to_utf8(*reason);
     auto raw = query_text(request, WINHTTP_QUERY_RAW_HEADERS_CRLF);
-    if (!raw) return std::move(raw).error();
+    if (!raw)
+        return std::move(raw).error();
     reply.headers = parse_header_lines(to_utf8(*raw));
     reply.exchange = std::move(exchange);
     return reply;
@@ -228,9 +251,13 @@ Result<HopReply> send_hop(Client::Session& sessions, const Hop& hop, Clock::time
 } // namespace
 
 Reply::Reply(std::unique_ptr<Exchange> exchange, int status, std::string reason, std::vector<Header> headers,
-             std::string url, std::chrono::milliseconds timeout)
-    : exchange_(std::move(exchange)), status_(status), reason_(std::move(reason)), headers_(std::move(headers)),
-      url_(std::move(url)), timeout_(timeout)
+    std::string url, std::chrono::milliseconds timeout)
+    : exchange_(std::move(exchange))
+    , status_(status)
+    , reason_(std::move(reason))
+    , headers_(std::move(headers))
+    , url_(std::move(url))
+    , timeout_(timeout)
 {
 }
 Reply::Reply(Reply&&) noexcept = default;
@@ -239,21 +266,25 @@ Reply::~Reply() = default;
 
 Result<void> Reply::read_body(const std::function<Result<void>(std::string_view)>& sink)
 {
-    if (!exchange_) return Error("reply body already read");
+    if (!exchange_)
+        return Error("reply body already read");
     const auto exchange = std::move(exchange_);
     HINTERNET request = exchange->request.get();
     const auto deadline = Clock::now() + timeout_;
     std::string buffer(64 * 1024, '\0');
     for (;;) {
         auto left = remaining_ms(deadline);
-        if (!left) return std::move(left).error().context("error reading the reply body");
+        if (!left)
+            return std::move(left).error().context("error reading the reply body");
         DWORD ms = *left;
         WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_TIMEOUT, &ms, sizeof ms);
         DWORD read = 0;
         if (!WinHttpReadData(request, buffer.data(), static_cast<DWORD>(buffer.size()), &read))
             return winhttp_error("error reading the reply body", GetLastError());
-        if (read == 0) return {};
-        if (auto taken = sink(std::string_view(buffer.data(), read)); !taken) return taken;
+        if (read == 0)
+            return {};
+        if (auto taken = sink(std::string_view(buffer.data(), read)); !taken)
+            return taken;
     }
 }
 
@@ -264,19 +295,24 @@ Result<std::string> Reply::read_body()
         body += chunk;
         return {};
     });
-    if (!done) return std::move(done).error();
+    if (!done)
+        return std::move(done).error();
     return body;
 }
 
 Result<std::string> Reply::read_text()
 {
     auto body = read_body();
-    if (!body) return body;
+    if (!body)
+        return body;
     const auto content_type = header("Content-Type");
     return decode_text(*body, content_type ? std::optional<std::string_view>(*content_type) : std::nullopt);
 }
 
-Client::Client(std::unique_ptr<Session> session) : session_(std::move(session)) {}
+Client::Client(std::unique_ptr<Session> session)
+    : session_(std::move(session))
+{
+}
 Client::Client(Client&&) noexcept = default;
 Client& Client::operator=(Client&&) noexcept = default;
 Client::~Client() = default;
@@ -284,7 +320,8 @@ Client::~Client() = default;
 Result<Client> Client::create()
 {
     auto session = std::make_unique<Session>();
-    if (auto direct = session->for_proxy({}); !direct) return std::move(direct).error();
+    if (auto direct = session->for_proxy({}); !direct)
+        return std::move(direct).error();
     return Client(std::move(session));
 }
 
@@ -292,24 +329,31 @@ Result<Reply> Client::send(Request request)
 {
     const auto deadline = Clock::now() + request.timeout;
     auto url = parse_url(request.url);
-    if (!url) return std::move(url).error().context("builder error");
+    if (!url)
+        return std::move(url).error().context("builder error");
     for (const auto& header : request.headers)
-        if (auto valid = check_header(header); !valid) return std::move(valid).error().context("builder error");
-    if (request.body.size() > 0xFFFFFFFFu) return Error("request body too large").context("builder error");
+        if (auto valid = check_header(header); !valid)
+            return std::move(valid).error().context("builder error");
+    if (request.body.size() > 0xFFFFFFFFu)
+        return Error("request body too large").context("builder error");
 
     const bool has_body = method_has_body(request.method, request.body.size());
-    Hop hop{std::move(request.method), std::move(*url), std::move(request.headers), std::move(request.body), has_body};
+    Hop hop { std::move(request.method), std::move(*url), std::move(request.headers), std::move(request.body),
+        has_body };
     const std::string first_origin = hop.url.origin();
     for (int redirects = 0;; ++redirects) {
         auto reply = send_hop(*session_, hop, deadline);
-        if (!reply) return std::move(reply).error();
+        if (!reply)
+            return std::move(reply).error();
         const auto location = find_header(reply->headers, "Location");
         if (!is_redirect(reply->status) || !location)
-            return Reply(std::move(reply->exchange), reply->status, std::move(reply->reason),
-                         std::move(reply->headers), hop.url.text(), request.timeout);
-        if (redirects == MAX_REDIRECTS) return Error("too many redirects");
+            return Reply(std::move(reply->exchange), reply->status, std::move(reply->reason), std::move(reply->headers),
+                hop.url.text(), request.timeout);
+        if (redirects == MAX_REDIRECTS)
+            return Error("too many redirects");
         auto next = follow_redirect(std::move(hop), reply->status, *location, first_origin);
-        if (!next) return std::move(next).error();
+        if (!next)
+            return std::move(next).error();
         hop = std::move(*next);
     }
 }
@@ -317,21 +361,26 @@ Result<Reply> Client::send(Request request)
 Result<Response> fetch(const Request& request)
 {
     auto client = Client::create();
-    if (!client) return std::move(client).error();
+    if (!client)
+        return std::move(client).error();
     auto reply = client->send(request);
-    if (!reply) return std::move(reply).error();
+    if (!reply)
+        return std::move(reply).error();
     auto body = reply->read_body();
-    if (!body) return std::move(body).error();
-    return Response{reply->status(), reply->reason(), reply->headers(), std::move(*body)};
+    if (!body)
+        return std::move(body).error();
+    return Response { reply->status(), reply->reason(), reply->headers(), std::move(*body) };
 }
 
 Result<void> download(const std::string& url, std::chrono::milliseconds timeout,
-                      const std::function<Result<void>(std::string_view)>& sink)
+    const std::function<Result<void>(std::string_view)>& sink)
 {
     auto client = Client::create();
-    if (!client) return std::move(client).error();
-    auto reply = client->send(Request{.method = "GET", .url = url, .headers = {}, .body = {}, .timeout = timeout});
-    if (!reply) return std::move(reply).error();
+    if (!client)
+        return std::move(client).error();
+    auto reply = client->send(Request { .method = "GET", .url = url, .headers = {}, .body = {}, .timeout = timeout });
+    if (!reply)
+        return std::move(reply).error();
     if (reply->status() < 200 || reply->status() > 299)
         return Error("server answered " + std::to_string(reply->status()) + " " + reply->reason());
     return reply->read_body(sink);

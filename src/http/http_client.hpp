@@ -30,7 +30,7 @@ struct Request {
     std::string method = "GET";
     std::string url;
     std::vector<Header> headers; // "Accept: */*" is added unless given
-    std::string body;            // sent with its Content-Length (also when empty, for methods that carry one)
+    std::string body; // sent with its Content-Length (also when empty, for methods that carry one)
     std::chrono::milliseconds timeout = UPLOAD_TIMEOUT;
 };
 
@@ -65,7 +65,7 @@ public:
 private:
     friend class Client;
     Reply(std::unique_ptr<Exchange> exchange, int status, std::string reason, std::vector<Header> headers,
-          std::string url, std::chrono::milliseconds timeout);
+        std::string url, std::chrono::milliseconds timeout);
 
     std::unique_ptr<Exchange> exchange_;
     int status_ = 0;
@@ -112,6 +112,6 @@ struct Response {
 // GET url, the body streamed to sink (e.g. into a file). A reply outside
 // 200..299 is an error naming its status, and sink is never called for it.
 [[nodiscard]] Result<void> download(const std::string& url, std::chrono::milliseconds timeout,
-                                    const std::function<Result<void>(std::string_view chunk)>& sink);
+    const std::function<Result<void>(std::string_view chunk)>& sink);
 
 } // namespace frameloft::http

@@ -24,7 +24,7 @@ bool is_redirect(int status);
 // 302 after a POST, continue as GET without body (and without the headers that
 // described it); 307 and 308 repeat the request with its body. "Authorization"
 // is dropped once the chain leaves the origin it was first sent to.
-[[nodiscard]] Result<Hop> follow_redirect(Hop hop, int status, std::string_view location,
-                                          const std::string& first_origin);
+[[nodiscard]] Result<Hop> follow_redirect(
+    Hop hop, int status, std::string_view location, const std::string& first_origin);
 
 } // namespace frameloft::http

@@ -11,8 +11,8 @@ namespace frameloft::http {
 // An absolute http or https URL, split as a request needs it.
 struct Url {
     std::string scheme; // "http" or "https"
-    std::string host;   // lower case; an IPv6 address keeps its brackets
-    uint16_t port = 0;  // the scheme's default when none was written
+    std::string host; // lower case; an IPv6 address keeps its brackets
+    uint16_t port = 0; // the scheme's default when none was written
     std::string target; // path and query, percent-encoded where needed; at least "/"
 
     bool secure() const { return scheme == "https"; }

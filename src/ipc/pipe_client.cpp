@@ -32,8 +32,8 @@ UniqueFile connect_pipe(const std::function<void()>& wait_while_busy)
     // client, never act in its name.
     constexpr DWORD identify_only = SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION;
     for (int attempt = 1;; ++attempt) {
-        UniqueFile pipe(CreateFileW(PIPE_NAME, FILE_GENERIC_READ | FILE_GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                    identify_only, nullptr));
+        UniqueFile pipe(CreateFileW(
+            PIPE_NAME, FILE_GENERIC_READ | FILE_GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, identify_only, nullptr));
         if (pipe)
             return pipe;
         if (GetLastError() != ERROR_PIPE_BUSY || attempt == CONNECT_ATTEMPTS)

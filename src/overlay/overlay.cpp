@@ -18,12 +18,16 @@ OverlayState& overlay_state()
 
 POINT cursor()
 {
-    POINT point{};
-    if (!GetCursorPos(&point)) point = {0, 0};
+    POINT point {};
+    if (!GetCursorPos(&point))
+        point = { 0, 0 };
     return point;
 }
 
-void repaint(HWND window) { InvalidateRect(window, nullptr, FALSE); }
+void repaint(HWND window)
+{
+    InvalidateRect(window, nullptr, FALSE);
+}
 
 void on_button_down(HWND window, OverlayState& state)
 {
@@ -33,13 +37,13 @@ void on_button_down(HWND window, OverlayState& state)
         if (part != ToolbarHover::None) {
             // Cancel stores nothing: the result stays Cancelled.
             if (part != ToolbarHover::Cancel)
-                state.result = {part == ToolbarHover::Snap ? SelectionKind::Snap : SelectionKind::Video,
-                                selected->x, selected->y, selected->width, selected->height};
+                state.result = { part == ToolbarHover::Snap ? SelectionKind::Snap : SelectionKind::Video, selected->x,
+                    selected->y, selected->width, selected->height };
             DestroyWindow(window);
             return;
         }
     }
-    state.selection = Dragging{at.x, at.y, at.x, at.y};
+    state.selection = Dragging { at.x, at.y, at.x, at.y };
     SetCapture(window);
     repaint(window);
 }
@@ -57,15 +61,17 @@ void on_mouse_move(HWND window, OverlayState& state)
             state.hover = part;
             repaint(window);
         }
-        TRACKMOUSEEVENT track{.cbSize = sizeof(TRACKMOUSEEVENT), .dwFlags = TME_LEAVE, .hwndTrack = window,
-                              .dwHoverTime = 0};
+        TRACKMOUSEEVENT track {
+            .cbSize = sizeof(TRACKMOUSEEVENT), .dwFlags = TME_LEAVE, .hwndTrack = window, .dwHoverTime = 0
+        };
         TrackMouseEvent(&track);
     }
 }
 
 void on_mouse_leave(HWND window, OverlayState& state)
 {
-    if (state.hover == ToolbarHover::None) return;
+    if (state.hover == ToolbarHover::None)
+        return;
     state.hover = ToolbarHover::None;
     repaint(window);
 }
@@ -86,7 +92,7 @@ void on_key_down(HWND window, OverlayState& state, WPARAM key)
 {
     if (key == VK_RETURN) {
         if (const auto* selected = std::get_if<Selected>(&state.selection)) {
-            state.result = {SelectionKind::Snap, selected->x, selected->y, selected->width, selected->height};
+            state.result = { SelectionKind::Snap, selected->x, selected->y, selected->width, selected->height };
             DestroyWindow(window);
         }
     } else if (key == VK_ESCAPE) {
@@ -104,16 +110,34 @@ LRESULT handle_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     OverlayState& state = overlay_state();
     switch (message) {
-    case WM_LBUTTONDOWN: on_button_down(window, state); return 0;
-    case WM_MOUSEMOVE: on_mouse_move(window, state); return 0;
-    case WM_MOUSELEAVE: on_mouse_leave(window, state); return 0;
-    case WM_LBUTTONUP: on_button_up(window, state); return 0;
-    case WM_KEYDOWN: on_key_down(window, state, wparam); return 0;
-    case WM_SETCURSOR: on_set_cursor(state); return TRUE;
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: paint_overlay(window, state); return 0;
-    case WM_DESTROY: PostQuitMessage(0); return 0;
-    default: return DefWindowProcW(window, message, wparam, lparam);
+    case WM_LBUTTONDOWN:
+        on_button_down(window, state);
+        return 0;
+    case WM_MOUSEMOVE:
+        on_mouse_move(window, state);
+        return 0;
+    case WM_MOUSELEAVE:
+        on_mouse_leave(window, state);
+        return 0;
+    case WM_LBUTTONUP:
+        on_button_up(window, state);
+        return 0;
+    case WM_KEYDOWN:
+        on_key_down(window, state, wparam);
+        return 0;
+    case WM_SETCURSOR:
+        on_set_cursor(state);
+        return TRUE;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+        paint_overlay(window, state);
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcW(window, message, wparam, lparam);
     }
 }
 
@@ -130,16 +154,16 @@ LRESULT CALLBACK overlay_wnd_proc(HWND window, UINT message, WPARAM wparam, LPAR
 
 void register_overlay_class(HINSTANCE module)
 {
-    const WNDCLASSW window_class{.style = CS_HREDRAW | CS_VREDRAW,
-                                 .lpfnWndProc = overlay_wnd_proc,
-                                 .cbClsExtra = 0,
-                                 .cbWndExtra = 0,
-                                 .hInstance = module,
-                                 .hIcon = LoadIconW(module, MAKEINTRESOURCEW(1)),
-                                 .hCursor = LoadCursorW(nullptr, IDC_CROSS),
-                                 .hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)),
-                                 .lpszMenuName = nullptr,
-                                 .lpszClassName = overlay_class};
+    const WNDCLASSW window_class { .style = CS_HREDRAW | CS_VREDRAW,
+        .lpfnWndProc = overlay_wnd_proc,
+        .cbClsExtra = 0,
+        .cbWndExtra = 0,
+        .hInstance = module,
+        .hIcon = LoadIconW(module, MAKEINTRESOURCEW(1)),
+        .hCursor = LoadCursorW(nullptr, IDC_CROSS),
+        .hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)),
+        .lpszMenuName = nullptr,
+        .lpszClassName = overlay_class };
     // Fails harmlessly when an earlier call registered the class.
     RegisterClassW(&window_class);
 }
@@ -149,9 +173,11 @@ void register_overlay_class(HINSTANCE module)
 // the caller's loop, so neither the veil nor the quit request is lost.
 void end_after_foreign_quit(HWND window, const MSG& message, BOOL got)
 {
-    if (!IsWindow(window)) return;
+    if (!IsWindow(window))
+        return;
     DestroyWindow(window);
-    if (got == 0) PostQuitMessage(static_cast<int>(message.wParam));
+    if (got == 0)
+        PostQuitMessage(static_cast<int>(message.wParam));
 }
 
 } // namespace
@@ -161,20 +187,20 @@ SelectionResult select_region(CaptureMode mode)
     OverlayState& state = overlay_state();
     state.mode = mode;
     state.result.kind = SelectionKind::Cancelled;
-    state.selection = Idle{};
+    state.selection = Idle {};
     state.hover = ToolbarHover::None;
 
     const HINSTANCE module = GetModuleHandleW(nullptr);
     register_overlay_class(module);
     const VirtualScreen screen = virtual_screen();
-    HWND window = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, overlay_class,
-                                  L"Frameloft Overlay", WS_POPUP | WS_VISIBLE, screen.x, screen.y, screen.width,
-                                  screen.height, nullptr, nullptr, module, nullptr);
-    if (!window) return state.result;
+    HWND window = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, overlay_class, L"Frameloft Overlay",
+        WS_POPUP | WS_VISIBLE, screen.x, screen.y, screen.width, screen.height, nullptr, nullptr, module, nullptr);
+    if (!window)
+        return state.result;
     SetLayeredWindowAttributes(window, 0, OVERLAY_ALPHA, LWA_ALPHA);
     ShowWindow(window, SW_SHOW);
 
-    MSG message{};
+    MSG message {};
     BOOL got;
     while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0) {
         TranslateMessage(&message);

@@ -51,7 +51,7 @@ enum class ToolbarHover : int32_t { None = 0, Snap = 1, Video = 2, Cancel = 3 };
 
 struct OverlayState {
     CaptureMode mode = CaptureMode::Ask;
-    SelectionState selection = Idle{};
+    SelectionState selection = Idle {};
     ToolbarHover hover = ToolbarHover::None;
     SelectionResult result;
 };

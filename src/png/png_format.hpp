@@ -10,7 +10,7 @@ namespace frameloft {
 
 using Bytes = std::vector<uint8_t>;
 
-inline constexpr std::array<uint8_t, 8> png_signature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+inline constexpr std::array<uint8_t, 8> png_signature { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
 
 enum class ColourType : uint8_t { grey = 0, rgb = 2, indexed = 3, grey_alpha = 4, rgba = 6 };
 
@@ -54,7 +54,8 @@ inline void put_u32(Bytes& out, uint32_t value)
 
 inline uint32_t get_u32(std::span<const uint8_t> bytes, size_t at)
 {
-    return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+    return uint32_t { bytes[at] } << 24 | uint32_t { bytes[at + 1] } << 16 | uint32_t { bytes[at + 2] } << 8
+        | bytes[at + 3];
 }
 
 } // namespace frameloft

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/error.hpp"
-#include "capture/rgba_image.hpp"
+#include "common/rgba_image.hpp"
 #include "png/png_format.hpp"
 
 #include <span>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/rgba_image.hpp"
+#include "common/rgba_image.hpp"
 #include "png/png_format.hpp"
 
 #include <vector>

@@ -30,12 +30,12 @@ struct PngChunk {
 // (colour information that must come before PLTE), PLTE, tRNS when the alpha
 // list is not empty, IDAT, IEND. Fails when the layout is invalid or the rows
 // do not hold exactly height × row bytes.
-[[nodiscard]] Result<Bytes> write_png(const PngImage& image, const PngWriteOptions& options,
-                                      std::span<const PngChunk> extra_chunks = {});
+[[nodiscard]] Result<Bytes> write_png(
+    const PngImage& image, const PngWriteOptions& options, std::span<const PngChunk> extra_chunks = {});
 
 // Assembles a PNG file from a checked image's layout and an IDAT stream
 // compressed elsewhere.
-Bytes assemble_png(const PngImage& image, std::span<const uint8_t> zlib_stream,
-                   std::span<const PngChunk> extra_chunks = {});
+Bytes assemble_png(
+    const PngImage& image, std::span<const uint8_t> zlib_stream, std::span<const PngChunk> extra_chunks = {});
 
 } // namespace frameloft

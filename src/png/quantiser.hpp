@@ -11,7 +11,7 @@ namespace frameloft {
 
 struct QuantisedImage {
     std::vector<std::array<uint8_t, 4>> palette; // RGBA entries
-    Bytes indices;                               // one palette index a pixel, rows top to bottom
+    Bytes indices; // one palette index a pixel, rows top to bottom
 };
 
 // Reduces width × height RGBA pixels to at most 256 colours with libimagequant

@@ -1,7 +1,7 @@
 #include "png/zlib_codec.hpp"
 
+#include "common/worker_pool.hpp"
 #include "png/deflate_blocks.hpp"
-#include "png/worker_pool.hpp"
 
 #include <libdeflate.h>
 
@@ -16,25 +16,32 @@ void ZlibCompressor::Free::operator()(libdeflate_compressor* compressor) const
     libdeflate_free_compressor(compressor);
 }
 
-ZlibCompressor::ZlibCompressor(int level) : compressor_(libdeflate_alloc_compressor(level)) {}
+ZlibCompressor::ZlibCompressor(int level)
+    : compressor_(libdeflate_alloc_compressor(level))
+{
+}
 
 Result<Bytes> ZlibCompressor::compress(std::span<const uint8_t> data)
 {
-    if (!compressor_) return Error("Out of memory for the compressor");
+    if (!compressor_)
+        return Error("Out of memory for the compressor");
     Bytes out(libdeflate_zlib_compress_bound(compressor_.get(), data.size()));
     size_t size = libdeflate_zlib_compress(compressor_.get(), data.data(), data.size(), out.data(), out.size());
     // The bound always fits, so a zero size means the library broke its word.
-    if (size == 0) return Error("Compression failed");
+    if (size == 0)
+        return Error("Compression failed");
     out.resize(size);
     return out;
 }
 
 Result<Bytes> ZlibCompressor::deflate(std::span<const uint8_t> data)
 {
-    if (!compressor_) return Error("Out of memory for the compressor");
+    if (!compressor_)
+        return Error("Out of memory for the compressor");
     Bytes out(libdeflate_deflate_compress_bound(compressor_.get(), data.size()));
     size_t size = libdeflate_deflate_compress(compressor_.get(), data.data(), data.size(), out.data(), out.size());
-    if (size == 0) return Error("Compression failed");
+    if (size == 0)
+        return Error("Compression failed");
     out.resize(size);
     return out;
 }
@@ -51,13 +58,15 @@ constexpr size_t min_part_size = 384 * 1024;
 Result<void> append_open_part(Bytes& out, std::span<const uint8_t> part)
 {
     auto bounds = find_deflate_bounds(part);
-    if (!bounds) return Error("Compressed part cannot be joined");
+    if (!bounds)
+        return Error("Compressed part cannot be joined");
     size_t end = bounds->end_bit;
     Bytes bytes(part.begin(), part.begin() + std::ptrdiff_t((end + 7) / 8));
     bytes[bounds->final_block_bit / 8] &= uint8_t(~(1u << bounds->final_block_bit % 8));
-    if (end % 8) bytes.back() &= uint8_t((1u << end % 8) - 1);
+    if (end % 8)
+        bytes.back() &= uint8_t((1u << end % 8) - 1);
     bytes.resize((end + 3 + 7) / 8, 0); // stored block header: not final, type 0
-    bytes.insert(bytes.end(), {0x00, 0x00, 0xFF, 0xFF});
+    bytes.insert(bytes.end(), { 0x00, 0x00, 0xFF, 0xFF });
     out.insert(out.end(), bytes.begin(), bytes.end());
     return {};
 }
@@ -67,17 +76,19 @@ Result<void> append_open_part(Bytes& out, std::span<const uint8_t> part)
 Result<Bytes> zlib_compress_parallel(std::span<const uint8_t> data, int level, unsigned parts)
 {
     parts = unsigned(std::clamp<size_t>(data.size() / min_part_size, 1, std::max(parts, 1u)));
-    if (parts == 1) return ZlibCompressor(level).compress(data);
+    if (parts == 1)
+        return ZlibCompressor(level).compress(data);
     size_t part_size = (data.size() + parts - 1) / parts;
     std::vector<std::optional<Result<Bytes>>> compressed((data.size() + part_size - 1) / part_size);
     run_on_workers(compressed.size(), [&](size_t i) {
         auto part = data.subspan(i * part_size, std::min(part_size, data.size() - i * part_size));
         compressed[i].emplace(ZlibCompressor(level).deflate(part));
     });
-    Bytes out{0x78, 0xDA};
+    Bytes out { 0x78, 0xDA };
     for (size_t i = 0; i < compressed.size(); ++i) {
         auto& part = *compressed[i];
-        if (!part) return std::move(part).error();
+        if (!part)
+            return std::move(part).error();
         if (i + 1 == compressed.size()) {
             out.insert(out.end(), part->begin(), part->end());
         } else if (auto appended = append_open_part(out, *part); !appended) {
@@ -85,7 +96,8 @@ Result<Bytes> zlib_compress_parallel(std::span<const uint8_t> data, int level, u
         }
     }
     uint32_t adler = libdeflate_adler32(1, data.data(), data.size());
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(adler >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(uint8_t(adler >> shift));
     return out;
 }
 
@@ -95,14 +107,18 @@ Result<Bytes> zlib_decompress(std::span<const uint8_t> stream, size_t inflated_s
         void operator()(libdeflate_decompressor* decompressor) const { libdeflate_free_decompressor(decompressor); }
     };
     std::unique_ptr<libdeflate_decompressor, Free> decompressor(libdeflate_alloc_decompressor());
-    if (!decompressor) return Error("Out of memory for the decompressor");
+    if (!decompressor)
+        return Error("Out of memory for the decompressor");
     Bytes out(inflated_size);
     // No actual-size pointer: then libdeflate reports a short stream as such.
-    auto result = libdeflate_zlib_decompress(decompressor.get(), stream.data(), stream.size(), out.data(),
-                                             out.size(), nullptr);
-    if (result == LIBDEFLATE_SHORT_OUTPUT) return Error("Image data is shorter than the image");
-    if (result == LIBDEFLATE_INSUFFICIENT_SPACE) return Error("Image data is longer than the image");
-    if (result != LIBDEFLATE_SUCCESS) return Error("Image data is not a valid zlib stream");
+    auto result
+        = libdeflate_zlib_decompress(decompressor.get(), stream.data(), stream.size(), out.data(), out.size(), nullptr);
+    if (result == LIBDEFLATE_SHORT_OUTPUT)
+        return Error("Image data is shorter than the image");
+    if (result == LIBDEFLATE_INSUFFICIENT_SPACE)
+        return Error("Image data is longer than the image");
+    if (result != LIBDEFLATE_SUCCESS)
+        return Error("Image data is not a valid zlib stream");
     return out;
 }
 

@@ -6,16 +6,23 @@
 
 namespace frameloft {
 
-HotkeySettings default_hotkeys() { return HotkeySettings{}; }
+HotkeySettings default_hotkeys()
+{
+    return HotkeySettings {};
+}
 
-std::string settings_path() { return config_file_path("settings.json"); }
+std::string settings_path()
+{
+    return config_file_path("settings.json");
+}
 
 AppSettings load_settings()
 {
     const std::string path = settings_path();
     if (path_exists(path)) {
         if (auto text = read_file(path)) {
-            if (auto settings = parse_settings(*text)) return *settings;
+            if (auto settings = parse_settings(*text))
+                return *settings;
         }
     }
     const AppSettings defaults;

@@ -17,7 +17,6 @@ inline constexpr std::chrono::milliseconds UPLOAD_TIMEOUT = http::UPLOAD_TIMEOUT
 // of the file's description to the upload endpoint with the API key, then a PUT
 // of the bytes to the presigned URL it answers. No retries, no state kept.
 [[nodiscard]] Result<std::string> upload_file(std::string_view bytes, std::string_view extension,
-                                              std::string_view content_type, const Config& config,
-                                              std::chrono::milliseconds timeout = UPLOAD_TIMEOUT);
+    std::string_view content_type, const Config& config, std::chrono::milliseconds timeout = UPLOAD_TIMEOUT);
 
 } // namespace frameloft

@@ -12,7 +12,7 @@ namespace frameloft {
 // The service's answer to the upload request.
 struct PresignedResponse {
     std::string upload_url; // where the bytes are PUT, used unchanged
-    std::string url;        // the public link
+    std::string url; // the public link
 };
 
 // The compact JSON body of the upload request, keys in alphabetical order.

@@ -10,7 +10,8 @@ constexpr wchar_t class_name[] = L"FrameloftTestColourWindow";
 } // namespace
 
 ColourWindow::ColourWindow(RECT screen_rect, COLORREF background, std::vector<Block> blocks)
-    : background_(background), blocks_(std::move(blocks))
+    : background_(background)
+    , blocks_(std::move(blocks))
 {
     std::promise<HWND> created;
     thread_ = std::thread([this, screen_rect, &created] { run(screen_rect, created); });
@@ -19,7 +20,8 @@ ColourWindow::ColourWindow(RECT screen_rect, COLORREF background, std::vector<Bl
 
 ColourWindow::~ColourWindow()
 {
-    if (window_) PostMessageW(window_, WM_CLOSE, 0, 0);
+    if (window_)
+        PostMessageW(window_, WM_CLOSE, 0, 0);
     thread_.join();
 }
 
@@ -35,25 +37,26 @@ void ColourWindow::repaint(COLORREF background, std::vector<Block> blocks)
 
 void ColourWindow::run(RECT screen_rect, std::promise<HWND>& created)
 {
-    const WNDCLASSW window_class{.style = 0,
-                                 .lpfnWndProc = window_proc,
-                                 .cbClsExtra = 0,
-                                 .cbWndExtra = 0,
-                                 .hInstance = GetModuleHandleW(nullptr),
-                                 .hIcon = nullptr,
-                                 .hCursor = LoadCursorW(nullptr, IDC_ARROW),
-                                 .hbrBackground = nullptr,
-                                 .lpszMenuName = nullptr,
-                                 .lpszClassName = class_name};
+    const WNDCLASSW window_class { .style = 0,
+        .lpfnWndProc = window_proc,
+        .cbClsExtra = 0,
+        .cbWndExtra = 0,
+        .hInstance = GetModuleHandleW(nullptr),
+        .hIcon = nullptr,
+        .hCursor = LoadCursorW(nullptr, IDC_ARROW),
+        .hbrBackground = nullptr,
+        .lpszMenuName = nullptr,
+        .lpszClassName = class_name };
     RegisterClassW(&window_class);
-    HWND window = CreateWindowExW(0, class_name, L"Frameloft test colours", WS_POPUP | WS_VISIBLE,
-                                  screen_rect.left, screen_rect.top, screen_rect.right - screen_rect.left,
-                                  screen_rect.bottom - screen_rect.top, nullptr, nullptr,
-                                  GetModuleHandleW(nullptr), this);
+    HWND window = CreateWindowExW(0, class_name, L"Frameloft test colours", WS_POPUP | WS_VISIBLE, screen_rect.left,
+        screen_rect.top, screen_rect.right - screen_rect.left, screen_rect.bottom - screen_rect.top, nullptr, nullptr,
+        GetModuleHandleW(nullptr), this);
     created.set_value(window);
-    if (!window) return;
+    if (!window)
+        return;
     MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+    while (GetMessageW(&message, nullptr, 0, 0) > 0)
+        DispatchMessageW(&message);
 }
 
 void ColourWindow::paint(HWND window)

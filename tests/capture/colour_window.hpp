@@ -18,7 +18,8 @@ public:
         COLORREF colour;
     };
 
-    // Blocks until the window exists (handle() is null when it could not be made); `background` fills what no block covers.
+    // Blocks until the window exists (handle() is null when it could not be made); `background` fills what no block
+    // covers.
     ColourWindow(RECT screen_rect, COLORREF background, std::vector<Block> blocks = {});
     ~ColourWindow();
     ColourWindow(const ColourWindow&) = delete;

@@ -20,15 +20,15 @@ using testing::opaque;
 using testing::rgba_at;
 using testing::wait_until;
 
-constexpr RECT window_rect{200, 100, 280, 180};
-constexpr COLORREF quadrant_colours[] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(200, 150, 100)};
+constexpr RECT window_rect { 200, 100, 280, 180 };
+constexpr COLORREF quadrant_colours[] = { RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(200, 150, 100) };
 
 // Four 40 × 40 quadrants: top left, top right, bottom left, bottom right.
 std::vector<ColourWindow::Block> quadrants()
 {
     std::vector<ColourWindow::Block> blocks;
     for (LONG i = 0; i < 4; ++i)
-        blocks.push_back({{(i % 2) * 40, (i / 2) * 40, (i % 2) * 40 + 40, (i / 2) * 40 + 40}, quadrant_colours[i]});
+        blocks.push_back({ { (i % 2) * 40, (i / 2) * 40, (i % 2) * 40 + 40, (i / 2) * 40 + 40 }, quadrant_colours[i] });
     return blocks;
 }
 
@@ -47,7 +47,7 @@ struct QuadrantsOnScreen : ::testing::Test {
         ASSERT_TRUE(window.handle());
         ASSERT_TRUE(screen_shows(79, 79, quadrant_colours[3])) << "the test window was never painted";
     }
-    ColourWindow window{window_rect, RGB(0, 0, 0), quadrants()};
+    ColourWindow window { window_rect, RGB(0, 0, 0), quadrants() };
 };
 
 TEST_F(QuadrantsOnScreen, EqualSizesCopyPixelsExactlyWithoutAStretchMode)
@@ -88,7 +88,8 @@ TEST_F(QuadrantsOnScreen, SmallerOutputIsScaledWithHalftone)
     for (int i = 0; i < 4; ++i) {
         const testing::Rgba expected = opaque(quadrant_colours[i]);
         const testing::Rgba got = rgba_at(*image, (i % 2) * 20 + 10, (i / 2) * 20 + 10);
-        for (int c = 0; c < 3; ++c) EXPECT_LE(std::abs(got[c] - expected[c]), 2) << "quadrant " << i;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_LE(std::abs(got[c] - expected[c]), 2) << "quadrant " << i;
         EXPECT_EQ(got[3], 255);
     }
 }
@@ -118,8 +119,8 @@ TEST(FrameGrabber, NonPositiveSizesFailWithoutHoldingAGdiObject)
         EXPECT_TRUE(probe.leaked()) << "the probe must notice a kept object";
         DeleteObject(kept);
     }
-    const int32_t sizes[][4] = {{0, 10, 10, 10}, {10, 0, 10, 10}, {10, 10, 0, 10},
-                                {10, 10, 10, 0}, {-1, 10, 10, 10}, {10, 10, 10, -5}};
+    const int32_t sizes[][4] = { { 0, 10, 10, 10 }, { 10, 0, 10, 10 }, { 10, 10, 0, 10 }, { 10, 10, 10, 0 },
+        { -1, 10, 10, 10 }, { 10, 10, 10, -5 } };
     for (const auto& s : sizes) {
         testing::GdiLeakProbe probe;
         auto grabber = FrameGrabber::create(0, 0, s[0], s[1], s[2], s[3]);

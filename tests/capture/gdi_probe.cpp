@@ -5,7 +5,10 @@
 namespace frameloft::testing {
 namespace {
 
-uint32_t gdi_object_count() { return GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS); }
+uint32_t gdi_object_count()
+{
+    return GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+}
 
 // The table index of a fresh GDI object's handle, the object deleted again.
 uint32_t next_free_slot()
@@ -27,13 +30,16 @@ bool gdi_count_works()
 } // namespace
 
 GdiLeakProbe::GdiLeakProbe()
-    : counts_objects_(gdi_count_works()), count_(gdi_object_count()), slot_(next_free_slot())
+    : counts_objects_(gdi_count_works())
+    , count_(gdi_object_count())
+    , slot_(next_free_slot())
 {
 }
 
 bool GdiLeakProbe::leaked() const
 {
-    if (counts_objects_) return gdi_object_count() != count_;
+    if (counts_objects_)
+        return gdi_object_count() != count_;
     return next_free_slot() != slot_;
 }
 

@@ -16,15 +16,16 @@ using testing::opaque;
 using testing::rgba_at;
 using testing::wait_until;
 
-constexpr RECT stripes_rect{40, 60, 140, 110};
+constexpr RECT stripes_rect { 40, 60, 140, 110 };
 // Five 20-pixel columns; the last one has no 0 or 255 channel, so any channel swap shows.
-constexpr COLORREF stripe_colours[] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 255, 255),
-                                       RGB(12, 34, 56)};
+constexpr COLORREF stripe_colours[]
+    = { RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 255, 255), RGB(12, 34, 56) };
 
 std::vector<ColourWindow::Block> stripes()
 {
     std::vector<ColourWindow::Block> blocks;
-    for (LONG i = 0; i < 5; ++i) blocks.push_back({{i * 20, 0, i * 20 + 20, 50}, stripe_colours[i]});
+    for (LONG i = 0; i < 5; ++i)
+        blocks.push_back({ { i * 20, 0, i * 20 + 20, 50 }, stripe_colours[i] });
     return blocks;
 }
 
@@ -32,7 +33,8 @@ bool shows_stripes(const RgbaImage& image)
 {
     for (uint32_t y = 0; y < image.height; ++y)
         for (uint32_t x = 0; x < image.width; ++x)
-            if (rgba_at(image, x, y) != opaque(stripe_colours[x / 20])) return false;
+            if (rgba_at(image, x, y) != opaque(stripe_colours[x / 20]))
+                return false;
     return true;
 }
 
@@ -44,14 +46,15 @@ TEST(CaptureRegion, GrabsAWindowsColoursExactlyRedFirstAndOpaque)
     RgbaImage last;
     const bool exact = wait_until([&] {
         auto image = capture_region(40, 60, 100, 50);
-        if (!image) return false;
+        if (!image)
+            return false;
         last = std::move(*image);
         return shows_stripes(last);
     });
     ASSERT_TRUE(exact) << "the grab never matched the painted window";
     EXPECT_EQ(last.width, 100u);
     EXPECT_EQ(last.height, 50u);
-    EXPECT_EQ(rgba_at(last, 0, 0), (testing::Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(rgba_at(last, 0, 0), (testing::Rgba { 255, 0, 0, 255 }));
 }
 
 TEST(CaptureRegion, FiveByFiveIsOneHundredBytes)
@@ -66,13 +69,14 @@ TEST(CaptureRegion, FiveByFiveIsOneHundredBytes)
     EXPECT_EQ(image->width, 5u);
     EXPECT_EQ(image->height, 5u);
     EXPECT_EQ(image->pixels.size(), 100u);
-    for (size_t i = 0; i < 100; i += 4) EXPECT_EQ(image->pixels[i], 255) << "pixel " << i / 4;
+    for (size_t i = 0; i < 100; i += 4)
+        EXPECT_EQ(image->pixels[i], 255) << "pixel " << i / 4;
 }
 
 TEST(CaptureRegion, RefusesSizesItsByteCountCannotHold)
 {
     // 65536 × 8192 is 2^29 pixels: 2^31 bytes, beyond a signed 32-bit size.
-    const std::tuple<int32_t, int32_t> sizes[] = {{0, 5}, {5, 0}, {-3, 5}, {5, -3}, {65536, 8192}};
+    const std::tuple<int32_t, int32_t> sizes[] = { { 0, 5 }, { 5, 0 }, { -3, 5 }, { 5, -3 }, { 65536, 8192 } };
     for (const auto& [width, height] : sizes) {
         auto image = capture_region(0, 0, width, height);
         ASSERT_FALSE(image) << width << " x " << height;

@@ -5,7 +5,10 @@
 namespace frameloft {
 namespace {
 
-Result<int> fails() { return Error("Access is denied."); }
+Result<int> fails()
+{
+    return Error("Access is denied.");
+}
 
 TEST(Error, ContextTextsStackOnTopAndJoinWithColons)
 {

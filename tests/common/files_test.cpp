@@ -15,12 +15,13 @@ using testing::TempFolder;
 TEST(Files, JoinPutsOneSeparatorBetweenTheParts)
 {
     const std::tuple<std::string, std::string, std::string> cases[] = {
-        {"C:\\a", "b", "C:\\a\\b"},
-        {"C:\\a\\", "b", "C:\\a\\b"},
-        {"C:/a/", "b", "C:/a/b"},
-        {"", "b", "b"},
+        { "C:\\a", "b", "C:\\a\\b" },
+        { "C:\\a\\", "b", "C:\\a\\b" },
+        { "C:/a/", "b", "C:/a/b" },
+        { "", "b", "b" },
     };
-    for (const auto& [base, name, joined] : cases) EXPECT_EQ(join_path(base, name), joined);
+    for (const auto& [base, name, joined] : cases)
+        EXPECT_EQ(join_path(base, name), joined);
     EXPECT_EQ(parent_folder("C:\\a\\b.exe"), "C:\\a");
     EXPECT_EQ(parent_folder("b.exe"), "");
 }

@@ -25,9 +25,10 @@ TEST(WinBuffer, GrowsUntilTheModulePathFits)
     int calls = 0;
     const auto text = read_into_growing_buffer([&calls](wchar_t* buffer, DWORD capacity) {
         ++calls;
-        if (capacity < 1000) return BufferFill{BufferFill::grow, 0};
+        if (capacity < 1000)
+            return BufferFill { BufferFill::grow, 0 };
         buffer[0] = L'z';
-        return BufferFill{BufferFill::done, 1};
+        return BufferFill { BufferFill::done, 1 };
     });
     EXPECT_EQ(text, L"z");
     EXPECT_EQ(calls, 3); // 260, 520, 1040

@@ -36,9 +36,11 @@ TEST_F(ConfigFile, MissingFileIsWrittenWithTheDefaults)
 TEST_F(ConfigFile, LoadErrorsCarryTheirContext)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"api_endpoint = \"e\"\napi_key = 5\n", parse_context},
-        {"api_key = \"k\"\n", parse_context},
-        {std::string("\xFF\xFE" "a\0=\0", 6), "Failed to read config file at "}, // UTF-16
+        { "api_endpoint = \"e\"\napi_key = 5\n", parse_context }, { "api_key = \"k\"\n", parse_context },
+        { std::string("\xFF\xFE"
+                      "a\0=\0",
+              6),
+            "Failed to read config file at " }, // UTF-16
     };
     for (const auto& [text, top] : cases) {
         write_bytes(path(), text);
@@ -79,30 +81,30 @@ TEST_F(ConfigFile, AFailedReplaceLeavesThePreviousFileByteIdentical)
     // Another program holding the file open without sharing makes the replace fail.
     HANDLE held = CreateFileW(to_wide(path()).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    auto saved = save_config(Config{"new", "new"});
+    auto saved = save_config(Config { "new", "new" });
     CloseHandle(held);
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error().top(), "Failed to write config file to " + path());
     EXPECT_EQ(read_bytes(path()), before);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(to_wide(app_data.config_folder())),
-                            std::filesystem::directory_iterator()),
-              1)
+                  std::filesystem::directory_iterator()),
+        1)
         << "no temporary file is left behind";
 }
 
 TEST(IsConfigured, BlankAndPlaceholderKeysAreNotConfigured)
 {
     const std::pair<std::string, bool> cases[] = {
-        {"", false},
-        {" \t ", false},
-        {"\xc2\xa0\xe3\x80\x80", false},
-        {"  your-api-key-here\t", false},
-        {"YOUR-API-KEY-HERE", true},
-        {"real-key", true},
-        {" real-key ", true},
+        { "", false },
+        { " \t ", false },
+        { "\xc2\xa0\xe3\x80\x80", false },
+        { "  your-api-key-here\t", false },
+        { "YOUR-API-KEY-HERE", true },
+        { "real-key", true },
+        { " real-key ", true },
     };
     for (const auto& [key, configured] : cases) {
-        EXPECT_EQ(is_configured(Result<Config>(Config{"e", key})), configured) << key;
+        EXPECT_EQ(is_configured(Result<Config>(Config { "e", key })), configured) << key;
     }
     EXPECT_FALSE(is_configured(Result<Config>(Error("Failed to parse config.toml."))));
 }

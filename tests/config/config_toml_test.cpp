@@ -25,19 +25,19 @@ struct FormCase {
 TEST(ConfigToml, EachValueTakesThePlainestStringFormThatHoldsIt)
 {
     const FormCase cases[] = {
-        {"basic", "abc 'x' \xc3\xa9", "\"abc 'x' \xc3\xa9\""},
-        {"basic with tab", "a\tb", "\"a\\tb\""},
-        {"empty", "", "\"\""},
-        {"literal for backslash", "C:\\key", "'C:\\key'"},
-        {"literal for double quote", "say \"hi\"", "'say \"hi\"'"},
-        {"multi-line basic for both quotes", "it's \"x\"", "\"\"\"it's \"x\"\"\"\""},
-        {"multi-line basic for line feed", "a\n\tb", "\"\"\"\na\n\\tb\"\"\""},
-        {"multi-line basic ending in two quotes", "'\"\"", "\"\"\"'\"\"\"\"\""},
-        {"multi-line literal", "a\\b\nc", "'''\na\\b\nc'''"},
-        {"multi-line literal for three quotes", "\"\"\"'", "'''\"\"\"''''"},
-        {"escaped basic for carriage return", "a\rb", "\"a\\rb\""},
-        {"escaped basic", "\b\f\x01\x7f\\\"", "\"\\b\\f\\u0001\\u007F\\\\\\\"\""},
-        {"escaped multi-line", "\r\n\"\"\"\\", "\"\"\"\n\\r\n\"\"\\\"\\\\\"\"\""},
+        { "basic", "abc 'x' \xc3\xa9", "\"abc 'x' \xc3\xa9\"" },
+        { "basic with tab", "a\tb", "\"a\\tb\"" },
+        { "empty", "", "\"\"" },
+        { "literal for backslash", "C:\\key", "'C:\\key'" },
+        { "literal for double quote", "say \"hi\"", "'say \"hi\"'" },
+        { "multi-line basic for both quotes", "it's \"x\"", "\"\"\"it's \"x\"\"\"\"" },
+        { "multi-line basic for line feed", "a\n\tb", "\"\"\"\na\n\\tb\"\"\"" },
+        { "multi-line basic ending in two quotes", "'\"\"", "\"\"\"'\"\"\"\"\"" },
+        { "multi-line literal", "a\\b\nc", "'''\na\\b\nc'''" },
+        { "multi-line literal for three quotes", "\"\"\"'", "'''\"\"\"''''" },
+        { "escaped basic for carriage return", "a\rb", "\"a\\rb\"" },
+        { "escaped basic", "\b\f\x01\x7f\\\"", "\"\\b\\f\\u0001\\u007F\\\\\\\"\"" },
+        { "escaped multi-line", "\r\n\"\"\"\\", "\"\"\"\n\\r\n\"\"\\\"\\\\\"\"\"" },
     };
     for (const auto& c : cases) {
         const std::string written = toml_string(c.value);
@@ -46,7 +46,7 @@ TEST(ConfigToml, EachValueTakesThePlainestStringFormThatHoldsIt)
         ASSERT_TRUE(doc) << c.name << ": " << doc.error().description();
         EXPECT_EQ(doc.table()["k"].value<std::string>(), c.value) << c.name;
 
-        auto round = parse_config(*format_config(Config{c.value, c.value}));
+        auto round = parse_config(*format_config(Config { c.value, c.value }));
         ASSERT_TRUE(round) << c.name;
         EXPECT_EQ(round->api_key, c.value) << c.name;
     }
@@ -61,17 +61,20 @@ struct ParseCase {
 TEST(ConfigToml, OnlyTheTwoRootStringsCount)
 {
     const ParseCase cases[] = {
-        {"plain", "api_endpoint = \"https://h/api\"\napi_key = \"k\"\n", Config{"https://h/api", "k"}},
-        {"comments, other keys and tables",
-         "# template\nother = 5\napi_key = 'k'\n\"api_endpoint\" = \"\"\"e\"\"\"\n[t]\napi_key = 1\n",
-         Config{"e", "k"}},
-        {"byte-order mark", "\xEF\xBB\xBF" "api_endpoint = \"e\"\napi_key = \"\"\n", Config{"e", ""}},
-        {"key as number", "api_endpoint = \"e\"\napi_key = 5\n", std::nullopt},
-        {"missing endpoint", "api_key = \"k\"\n", std::nullopt},
-        {"key only under a table", "api_endpoint = \"e\"\n[t]\napi_key = \"k\"\n", std::nullopt},
-        {"key twice", "api_endpoint = \"e\"\napi_key = \"k\"\napi_key = \"k\"\n", std::nullopt},
-        {"upper-case key", "api_endpoint = \"e\"\nAPI_KEY = \"k\"\n", std::nullopt},
-        {"bad syntax", "api_endpoint = \n", std::nullopt},
+        { "plain", "api_endpoint = \"https://h/api\"\napi_key = \"k\"\n", Config { "https://h/api", "k" } },
+        { "comments, other keys and tables",
+            "# template\nother = 5\napi_key = 'k'\n\"api_endpoint\" = \"\"\"e\"\"\"\n[t]\napi_key = 1\n",
+            Config { "e", "k" } },
+        { "byte-order mark",
+            "\xEF\xBB\xBF"
+            "api_endpoint = \"e\"\napi_key = \"\"\n",
+            Config { "e", "" } },
+        { "key as number", "api_endpoint = \"e\"\napi_key = 5\n", std::nullopt },
+        { "missing endpoint", "api_key = \"k\"\n", std::nullopt },
+        { "key only under a table", "api_endpoint = \"e\"\n[t]\napi_key = \"k\"\n", std::nullopt },
+        { "key twice", "api_endpoint = \"e\"\napi_key = \"k\"\napi_key = \"k\"\n", std::nullopt },
+        { "upper-case key", "api_endpoint = \"e\"\nAPI_KEY = \"k\"\n", std::nullopt },
+        { "bad syntax", "api_endpoint = \n", std::nullopt },
     };
     for (const auto& c : cases) {
         auto parsed = parse_config(c.text);

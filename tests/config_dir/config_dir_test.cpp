@@ -20,14 +20,17 @@ using testing::write_bytes;
 
 class ConfigDir : public ::testing::Test {
 protected:
-    void set_app_data(const std::wstring* value) { SetEnvironmentVariableW(L"APPDATA", value ? value->c_str() : nullptr); }
+    void set_app_data(const std::wstring* value)
+    {
+        SetEnvironmentVariableW(L"APPDATA", value ? value->c_str() : nullptr);
+    }
     testing::ScopedAppData restore;
 };
 
 TEST_F(ConfigDir, FallsBackWhenAppDataIsUnsetOrNotUnicode)
 {
-    const std::wstring unpaired{L'C', L':', L'\\', wchar_t(0xD800)};
-    for (const std::wstring* value : {static_cast<const std::wstring*>(nullptr), &unpaired}) {
+    const std::wstring unpaired { L'C', L':', L'\\', wchar_t(0xD800) };
+    for (const std::wstring* value : { static_cast<const std::wstring*>(nullptr), &unpaired }) {
         set_app_data(value);
         EXPECT_EQ(config_dir(), "C:\\Users\\Default\\AppData\\Roaming\\Frameloft");
         EXPECT_TRUE(path_exists(config_dir()));
@@ -69,10 +72,10 @@ TEST_F(ConfigDir, FilesBesideTheProgramAreCopiedInOnFirstLookup)
     write_bytes(program / "config.toml", config);
 
     std::wstring command = L"\"" + to_wide(exe) + L"\" --copy-over-probe";
-    STARTUPINFOW startup{.cb = sizeof(STARTUPINFOW)};
-    PROCESS_INFORMATION info{};
-    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                               &startup, &info));
+    STARTUPINFOW startup { .cb = sizeof(STARTUPINFOW) };
+    PROCESS_INFORMATION info {};
+    ASSERT_TRUE(CreateProcessW(
+        nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info));
     UniqueHandle process(info.hProcess), thread(info.hThread);
     ASSERT_EQ(WaitForSingleObject(process.get(), 60000), WAIT_OBJECT_0);
     DWORD code = 0;
@@ -96,7 +99,8 @@ int copy_over_probe()
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && std::string(argv[1]) == "--copy-over-probe") return frameloft::copy_over_probe();
+    if (argc == 2 && std::string(argv[1]) == "--copy-over-probe")
+        return frameloft::copy_over_probe();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -13,17 +13,14 @@ TEST(SplitSearchPath, QuotesProtectSeparatorsAndAreDropped)
         std::string value;
         Strings entries;
     } cases[] = {
-        {R"(C:\a;"C:\b;c";.;;C:\d)", {"C:\\a", "C:\\b;c", ".", "", "C:\\d"}},
-        {"", {""}},
-        {"C:\\a", {"C:\\a"}},
-        {"C:\\a;", {"C:\\a", ""}},
-        {";C:\\a", {"", "C:\\a"}},
-        {R"(C:\Pro"gram Fi"les)", {"C:\\Program Files"}},
-        {R"("C:\a;b)", {"C:\\a;b"}}, // an unclosed quote runs to the end
-        {R"("")", {""}},
-        {" C:\\a ; C:\\b ", {" C:\\a ", " C:\\b "}}, // spaces stay
+        { R"(C:\a;"C:\b;c";.;;C:\d)", { "C:\\a", "C:\\b;c", ".", "", "C:\\d" } }, { "", { "" } },
+        { "C:\\a", { "C:\\a" } }, { "C:\\a;", { "C:\\a", "" } }, { ";C:\\a", { "", "C:\\a" } },
+        { R"(C:\Pro"gram Fi"les)", { "C:\\Program Files" } },
+        { R"("C:\a;b)", { "C:\\a;b" } }, // an unclosed quote runs to the end
+        { R"("")", { "" } }, { " C:\\a ; C:\\b ", { " C:\\a ", " C:\\b " } }, // spaces stay
     };
-    for (const auto& c : cases) EXPECT_EQ(split_search_path(c.value), c.entries) << c.value;
+    for (const auto& c : cases)
+        EXPECT_EQ(split_search_path(c.value), c.entries) << c.value;
 }
 
 TEST(IsCurrentFolder, OnlyDotComponents)
@@ -32,23 +29,35 @@ TEST(IsCurrentFolder, OnlyDotComponents)
         std::string path;
         bool current;
     } cases[] = {
-        {".", true},      {".\\", true},   {"./", true},  {".\\.", true}, {".\\\\.\\", true},
-        {"", false},      {"..", false},   {".a", false}, {".\\a", false}, {"\\.", false},
-        {" .", false},    {". ", false},   {"C:.", false}, {"..\\.", false},
+        { ".", true },
+        { ".\\", true },
+        { "./", true },
+        { ".\\.", true },
+        { ".\\\\.\\", true },
+        { "", false },
+        { "..", false },
+        { ".a", false },
+        { ".\\a", false },
+        { "\\.", false },
+        { " .", false },
+        { ". ", false },
+        { "C:.", false },
+        { "..\\.", false },
     };
-    for (const auto& c : cases) EXPECT_EQ(is_current_folder(c.path), c.current) << c.path;
+    for (const auto& c : cases)
+        EXPECT_EQ(is_current_folder(c.path), c.current) << c.path;
 }
 
 TEST(FfmpegCandidates, PlacesInOrder)
 {
     EXPECT_EQ(ffmpeg_candidates("C:\\Apps\\Frameloft", R"(C:\a;"C:\b;c";.;;C:\d)"),
-              (Strings{"C:\\Apps\\Frameloft\\ffmpeg.exe", "C:\\Program Files\\frameloft\\ffmpeg.exe",
-                       "C:\\a\\ffmpeg.exe", "C:\\b;c\\ffmpeg.exe", "C:\\d\\ffmpeg.exe", "C:\\Util\\ffmpeg.exe"}));
+        (Strings { "C:\\Apps\\Frameloft\\ffmpeg.exe", "C:\\Program Files\\frameloft\\ffmpeg.exe", "C:\\a\\ffmpeg.exe",
+            "C:\\b;c\\ffmpeg.exe", "C:\\d\\ffmpeg.exe", "C:\\Util\\ffmpeg.exe" }));
 }
 
 TEST(FfmpegCandidates, MissingProgramFolderOrPathLeavesThemOut)
 {
-    const Strings fixed{"C:\\Program Files\\frameloft\\ffmpeg.exe", "C:\\Util\\ffmpeg.exe"};
+    const Strings fixed { "C:\\Program Files\\frameloft\\ffmpeg.exe", "C:\\Util\\ffmpeg.exe" };
     EXPECT_EQ(ffmpeg_candidates(std::nullopt, std::nullopt), fixed);
     EXPECT_EQ(ffmpeg_candidates(std::string(), std::nullopt), fixed);
     EXPECT_EQ(ffmpeg_candidates(std::nullopt, ".;;.\\"), fixed);
@@ -57,8 +66,8 @@ TEST(FfmpegCandidates, MissingProgramFolderOrPathLeavesThemOut)
 TEST(FfmpegCandidates, NoSecondSeparatorAfterOne)
 {
     EXPECT_EQ(ffmpeg_candidates("C:\\", "D:\\tools\\;E:/bin/"),
-              (Strings{"C:\\ffmpeg.exe", "C:\\Program Files\\frameloft\\ffmpeg.exe", "D:\\tools\\ffmpeg.exe",
-                       "E:/bin/ffmpeg.exe", "C:\\Util\\ffmpeg.exe"}));
+        (Strings { "C:\\ffmpeg.exe", "C:\\Program Files\\frameloft\\ffmpeg.exe", "D:\\tools\\ffmpeg.exe",
+            "E:/bin/ffmpeg.exe", "C:\\Util\\ffmpeg.exe" }));
 }
 
 } // namespace

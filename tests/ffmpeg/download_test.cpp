@@ -44,23 +44,26 @@ std::set<std::string> folder_entries(const std::string& folder)
 // Runs a program with arguments and returns its exit code (nothing after two minutes).
 std::optional<DWORD> run(const std::string& program, const std::string& arguments)
 {
-    SECURITY_ATTRIBUTES inherit{.nLength = sizeof(SECURITY_ATTRIBUTES), .lpSecurityDescriptor = nullptr, .bInheritHandle = TRUE};
-    const UniqueFile null_device(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                             OPEN_EXISTING, 0, nullptr));
-    STARTUPINFOW startup{};
+    SECURITY_ATTRIBUTES inherit {
+        .nLength = sizeof(SECURITY_ATTRIBUTES), .lpSecurityDescriptor = nullptr, .bInheritHandle = TRUE
+    };
+    const UniqueFile null_device(
+        CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
+    STARTUPINFOW startup {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdOutput = null_device.get();
     startup.hStdError = null_device.get();
     std::wstring command_line = L"\"" + to_wide(program) + L"\" " + to_wide(arguments);
-    PROCESS_INFORMATION process{};
+    PROCESS_INFORMATION process {};
     if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup, &process)) {
+            &startup, &process)) {
         return std::nullopt;
     }
     const UniqueHandle owned_process(process.hProcess);
     const UniqueHandle owned_thread(process.hThread);
-    if (WaitForSingleObject(process.hProcess, 120'000) != WAIT_OBJECT_0) return std::nullopt;
+    if (WaitForSingleObject(process.hProcess, 120'000) != WAIT_OBJECT_0)
+        return std::nullopt;
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
     return code;
@@ -71,11 +74,13 @@ protected:
     void SetUp() override
     {
         saved_path_ = environment_variable(L"PATH");
-        if (const auto found = find_ffmpeg()) GTEST_SKIP() << "ffmpeg.exe is already at " << *found << ", so no download starts";
+        if (const auto found = find_ffmpeg())
+            GTEST_SKIP() << "ffmpeg.exe is already at " << *found << ", so no download starts";
 
         // The real program is served unless a test scripts another reply.
         test_service::Options options;
-        if (has_real_ffmpeg()) options.ffmpeg_file = REAL_FFMPEG;
+        if (has_real_ffmpeg())
+            options.ffmpeg_file = REAL_FFMPEG;
         auto started = test_service::TestService::start(std::move(options));
         ASSERT_TRUE(started) << started.error().text();
         service = std::move(started).value();
@@ -121,10 +126,11 @@ private:
 
 TEST_F(DownloadFfmpeg, RealProgramArrivesPassesTheDigestAndRuns)
 {
-    if (!has_real_ffmpeg()) GTEST_SKIP() << REAL_FFMPEG << " is missing (scripts/setup.sh fetches it)";
+    if (!has_real_ffmpeg())
+        GTEST_SKIP() << REAL_FFMPEG << " is missing (scripts/setup.sh fetches it)";
     download_ffmpeg(into(temp.path()));
 
-    EXPECT_EQ(folder_entries(temp.path()), std::set<std::string>{"ffmpeg.exe"});
+    EXPECT_EQ(folder_entries(temp.path()), std::set<std::string> { "ffmpeg.exe" });
     const auto bytes = read_file(temp / "ffmpeg.exe");
     ASSERT_TRUE(bytes) << bytes.error().text();
     EXPECT_EQ(sha256_hex(*bytes).value(), FFMPEG_SHA256);
@@ -136,7 +142,7 @@ TEST_F(DownloadFfmpeg, WrongBytesLeaveNeitherProgramNorTemporaryFile)
     serve(200, std::string(100'000, 'x'));
     download_ffmpeg(into(temp.path()));
     EXPECT_EQ(download_requests(), 1u);
-    EXPECT_EQ(folder_entries(temp.path()), std::set<std::string>{});
+    EXPECT_EQ(folder_entries(temp.path()), std::set<std::string> {});
 }
 
 TEST_F(DownloadFfmpeg, BodyCutShortByTheTimeOutLeavesNoTemporaryFile)
@@ -153,15 +159,15 @@ TEST_F(DownloadFfmpeg, BodyCutShortByTheTimeOutLeavesNoTemporaryFile)
     download_ffmpeg(download);
 
     EXPECT_EQ(download_requests(), 1u);
-    EXPECT_EQ(folder_entries(temp.path()), std::set<std::string>{});
+    EXPECT_EQ(folder_entries(temp.path()), std::set<std::string> {});
 }
 
 TEST_F(DownloadFfmpeg, ErrorStatusWritesNothing)
 {
-    for (const int status : {404, 500, 301}) {
+    for (const int status : { 404, 500, 301 }) {
         serve(status, "no such file");
         download_ffmpeg(into(temp.path()));
-        EXPECT_EQ(folder_entries(temp.path()), std::set<std::string>{}) << status;
+        EXPECT_EQ(folder_entries(temp.path()), std::set<std::string> {}) << status;
     }
     EXPECT_EQ(download_requests(), 3u);
 }
@@ -177,8 +183,8 @@ TEST_F(DownloadFfmpeg, AnythingAtTheTargetStopsTheDownload)
 
     EXPECT_EQ(download_requests(), 0u);
     EXPECT_EQ(read_bytes(temp / "ffmpeg.exe"), "older copy");
-    EXPECT_EQ(folder_entries(temp.path()), (std::set<std::string>{"ffmpeg.exe", "sub"}));
-    EXPECT_EQ(folder_entries(temp / "sub"), std::set<std::string>{"ffmpeg.exe"});
+    EXPECT_EQ(folder_entries(temp.path()), (std::set<std::string> { "ffmpeg.exe", "sub" }));
+    EXPECT_EQ(folder_entries(temp / "sub"), std::set<std::string> { "ffmpeg.exe" });
 }
 
 TEST_F(DownloadFfmpeg, ProgramOnPathMeansNoDownload)
@@ -192,7 +198,7 @@ TEST_F(DownloadFfmpeg, ProgramOnPathMeansNoDownload)
     download_ffmpeg(into(temp / "target"));
 
     EXPECT_EQ(download_requests(), 0u);
-    EXPECT_EQ(folder_entries(temp / "target"), std::set<std::string>{});
+    EXPECT_EQ(folder_entries(temp / "target"), std::set<std::string> {});
 }
 
 TEST_F(DownloadFfmpeg, UnwritableTargetFolderWritesNothing)
@@ -205,14 +211,15 @@ TEST_F(DownloadFfmpeg, UnwritableTargetFolderWritesNothing)
 
 TEST_F(DownloadFfmpeg, EnsureDownloadsInTheBackground)
 {
-    if (!has_real_ffmpeg()) GTEST_SKIP() << REAL_FFMPEG << " is missing (scripts/setup.sh fetches it)";
+    if (!has_real_ffmpeg())
+        GTEST_SKIP() << REAL_FFMPEG << " is missing (scripts/setup.sh fetches it)";
     ensure_ffmpeg(into(temp.path()));
 
     const auto deadline = std::chrono::steady_clock::now() + 3min;
     while (!path_exists(temp / "ffmpeg.exe") && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(50ms);
     }
-    EXPECT_EQ(folder_entries(temp.path()), std::set<std::string>{"ffmpeg.exe"});
+    EXPECT_EQ(folder_entries(temp.path()), std::set<std::string> { "ffmpeg.exe" });
 }
 
 } // namespace

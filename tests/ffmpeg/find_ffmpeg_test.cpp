@@ -18,7 +18,10 @@ namespace {
 using testing::TempFolder;
 using testing::write_bytes;
 
-void make_folder(const std::string& path) { std::filesystem::create_directories(to_wide(path)); }
+void make_folder(const std::string& path)
+{
+    std::filesystem::create_directories(to_wide(path));
+}
 
 // A stand-in program file, its folder made first.
 void put_program(const std::string& path)
@@ -34,10 +37,10 @@ protected:
     {
         saved_path_ = environment_variable(L"PATH");
         GetCurrentDirectoryW(MAX_PATH, saved_directory_);
-        for (const std::string& place :
-             {join_path(program_folder().value_or(""), "ffmpeg.exe"), std::string("C:\\Program Files\\frameloft\\ffmpeg.exe"),
-              std::string("C:\\Util\\ffmpeg.exe")}) {
-            if (entry_exists(place)) GTEST_SKIP() << place << " exists on this machine and would be found first";
+        for (const std::string& place : { join_path(program_folder().value_or(""), "ffmpeg.exe"),
+                 std::string("C:\\Program Files\\frameloft\\ffmpeg.exe"), std::string("C:\\Util\\ffmpeg.exe") }) {
+            if (entry_exists(place))
+                GTEST_SKIP() << place << " exists on this machine and would be found first";
         }
     }
     void TearDown() override
@@ -52,7 +55,7 @@ protected:
 
 private:
     std::optional<std::wstring> saved_path_;
-    wchar_t saved_directory_[MAX_PATH]{};
+    wchar_t saved_directory_[MAX_PATH] {};
 };
 
 TEST_F(FindFfmpeg, FileTestCountsOnlyRegularFiles)
@@ -97,7 +100,7 @@ TEST_F(FindFfmpeg, CurrentFolderIsNeverSearched)
 {
     put_program(temp / "ffmpeg.exe");
     ASSERT_TRUE(SetCurrentDirectoryW(to_wide(temp.path()).c_str()));
-    for (const std::string path : {".", ".\\", "./.", ";.;"}) {
+    for (const std::string path : { ".", ".\\", "./.", ";.;" }) {
         set_path(path);
         EXPECT_EQ(find_ffmpeg(), std::nullopt) << path;
     }
@@ -119,15 +122,13 @@ TEST_F(FindFfmpeg, SymbolicLinksAreFollowed)
     make_folder(temp / "linked");
     make_folder(temp / "dangling");
     const bool made = CreateSymbolicLinkW(to_wide(temp / "linked\\ffmpeg.exe").c_str(),
-                                          to_wide(temp / "real\\ffmpeg.exe").c_str(),
-                                          SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+        to_wide(temp / "real\\ffmpeg.exe").c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
     // Wine 8 answers success without making a link.
     if (!made || GetFileAttributesW(to_wide(temp / "linked\\ffmpeg.exe").c_str()) == INVALID_FILE_ATTRIBUTES) {
         GTEST_SKIP() << "symbolic links cannot be made here";
     }
     ASSERT_TRUE(CreateSymbolicLinkW(to_wide(temp / "dangling\\ffmpeg.exe").c_str(),
-                                    to_wide(temp / "gone\\ffmpeg.exe").c_str(),
-                                    SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE));
+        to_wide(temp / "gone\\ffmpeg.exe").c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE));
     set_path(temp / "dangling;" + temp / "linked");
     EXPECT_EQ(find_ffmpeg(), temp / "linked\\ffmpeg.exe");
 }

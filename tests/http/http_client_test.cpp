@@ -3,8 +3,8 @@
 #include "common/utf.hpp"
 #include "test_service/test_service.hpp"
 
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,11 @@ using test_service::TestService;
 // Sets an environment variable of this process for one test.
 class ScopedVariable {
 public:
-    ScopedVariable(const wchar_t* name, const wchar_t* value) : name_(name) { SetEnvironmentVariableW(name, value); }
+    ScopedVariable(const wchar_t* name, const wchar_t* value)
+        : name_(name)
+    {
+        SetEnvironmentVariableW(name, value);
+    }
     ~ScopedVariable() { SetEnvironmentVariableW(name_, nullptr); }
     ScopedVariable(const ScopedVariable&) = delete;
     ScopedVariable& operator=(const ScopedVariable&) = delete;
@@ -35,7 +39,7 @@ protected:
     void SetUp() override
     {
         // The machine's own proxy variables must not steer these loopback tests.
-        for (const wchar_t* name : {L"HTTP_PROXY", L"HTTPS_PROXY", L"ALL_PROXY", L"NO_PROXY"})
+        for (const wchar_t* name : { L"HTTP_PROXY", L"HTTPS_PROXY", L"ALL_PROXY", L"NO_PROXY" })
             SetEnvironmentVariableW(name, nullptr);
         auto started = TestService::start();
         ASSERT_TRUE(started.ok()) << started.error().text();
@@ -49,14 +53,17 @@ protected:
 
 TEST_F(HttpClient, SendsAcceptAndContentLengthButNoUserAgent)
 {
-    service->script("/p", ScriptedReply{.status = 200, .body = "ok"});
-    const auto post = send({.method = "POST", .url = service->base_url() + "/p", .headers = {}, .body = "abc", .timeout = 5s});
+    service->script("/p", ScriptedReply { .status = 200, .body = "ok" });
+    const auto post
+        = send({ .method = "POST", .url = service->base_url() + "/p", .headers = {}, .body = "abc", .timeout = 5s });
     ASSERT_TRUE(post.ok()) << post.error().text();
     EXPECT_EQ(post->status, 200);
     EXPECT_EQ(post->body, "ok");
-    const auto empty_put = send({.method = "PUT", .url = service->base_url() + "/p", .headers = {}, .body = "", .timeout = 5s});
+    const auto empty_put
+        = send({ .method = "PUT", .url = service->base_url() + "/p", .headers = {}, .body = "", .timeout = 5s });
     ASSERT_TRUE(empty_put.ok()) << empty_put.error().text();
-    const auto get = send({.method = "GET", .url = service->base_url() + "/p", .headers = {}, .body = "", .timeout = 5s});
+    const auto get
+        = send({ .method = "GET", .url = service->base_url() + "/p", .headers = {}, .body = "", .timeout = 5s });
     ASSERT_TRUE(get.ok()) << get.error().text();
 
     const auto requests = service->requests();
@@ -66,7 +73,8 @@ TEST_F(HttpClient, SendsAcceptAndContentLengthButNoUserAgent)
         EXPECT_EQ(request.header("Accept"), "*/*");
         EXPECT_FALSE(request.has_header("User-Agent"));
         size_t lengths = 0;
-        for (const auto& header : request.headers) lengths += _stricmp(header.first.c_str(), "Content-Length") == 0;
+        for (const auto& header : request.headers)
+            lengths += _stricmp(header.first.c_str(), "Content-Length") == 0;
         EXPECT_EQ(lengths, request.method == "GET" ? 0u : 1u);
     }
     EXPECT_EQ(requests[0].header("Content-Length"), "3");
@@ -76,9 +84,12 @@ TEST_F(HttpClient, SendsAcceptAndContentLengthButNoUserAgent)
 
 TEST_F(HttpClient, HeaderBytesBeyondAsciiArriveUnchanged)
 {
-    service->script("/h", ScriptedReply{.status = 204});
-    const auto reply = send({.method = "GET", .url = service->base_url() + "/h",
-                             .headers = {{"Authorization", "Bearer caf\xC3\xA9"}}, .body = "", .timeout = 5s});
+    service->script("/h", ScriptedReply { .status = 204 });
+    const auto reply = send({ .method = "GET",
+        .url = service->base_url() + "/h",
+        .headers = { { "Authorization", "Bearer caf\xC3\xA9" } },
+        .body = "",
+        .timeout = 5s });
     ASSERT_TRUE(reply.ok()) << reply.error().text();
     const auto requests = service->requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -87,11 +98,15 @@ TEST_F(HttpClient, HeaderBytesBeyondAsciiArriveUnchanged)
 
 TEST_F(HttpClient, GivesStatusReasonHeadersAndText)
 {
-    service->script("/latin", ScriptedReply{.status = 418, .body = "caf\xE9", .content_type = "text/plain; charset=ISO-8859-1",
-                                            .headers = {{"X-Thing", "1"}}});
+    service->script("/latin",
+        ScriptedReply { .status = 418,
+            .body = "caf\xE9",
+            .content_type = "text/plain; charset=ISO-8859-1",
+            .headers = { { "X-Thing", "1" } } });
     auto client = Client::create();
     ASSERT_TRUE(client.ok());
-    auto reply = client->send({.method = "GET", .url = service->base_url() + "/latin", .headers = {}, .body = "", .timeout = 5s});
+    auto reply = client->send(
+        { .method = "GET", .url = service->base_url() + "/latin", .headers = {}, .body = "", .timeout = 5s });
     ASSERT_TRUE(reply.ok()) << reply.error().text();
     EXPECT_EQ(reply->status(), 418);
     EXPECT_EQ(reply->header("x-thing"), "1");
@@ -107,15 +122,19 @@ TEST_F(HttpClient, FollowsRedirectsAsBrowsersDo)
         const char* method;
         const char* body;
     };
-    for (const auto& c : {Case{301, "GET", ""}, Case{302, "GET", ""}, Case{303, "GET", ""}, Case{307, "POST", "data"},
-                          Case{308, "POST", "data"}}) {
+    for (const auto& c : { Case { 301, "GET", "" }, Case { 302, "GET", "" }, Case { 303, "GET", "" },
+             Case { 307, "POST", "data" }, Case { 308, "POST", "data" } }) {
         SCOPED_TRACE(c.status);
         service->clear_scripts();
         service->clear_requests();
-        service->script("/from", ScriptedReply{.status = c.status, .body = "", .content_type = "", .headers = {{"Location", "/to"}}});
-        service->script("/to", ScriptedReply{.status = 200, .body = "arrived"});
-        const auto reply = send({.method = "POST", .url = service->base_url() + "/from",
-                                 .headers = {{"Content-Type", "text/plain"}}, .body = "data", .timeout = 5s});
+        service->script("/from",
+            ScriptedReply { .status = c.status, .body = "", .content_type = "", .headers = { { "Location", "/to" } } });
+        service->script("/to", ScriptedReply { .status = 200, .body = "arrived" });
+        const auto reply = send({ .method = "POST",
+            .url = service->base_url() + "/from",
+            .headers = { { "Content-Type", "text/plain" } },
+            .body = "data",
+            .timeout = 5s });
         ASSERT_TRUE(reply.ok()) << reply.error().text();
         EXPECT_EQ(reply->body, "arrived");
         const auto requests = service->requests();
@@ -130,12 +149,17 @@ TEST_F(HttpClient, StopsAfterTenRedirects)
 {
     for (int i = 0; i < 11; ++i)
         service->script("/r" + std::to_string(i),
-                        ScriptedReply{.status = 302, .body = "", .content_type = "", .headers = {{"Location", "/r" + std::to_string(i + 1)}}});
-    service->script("/r11", ScriptedReply{.status = 200, .body = "end"});
-    const auto too_many = send({.method = "GET", .url = service->base_url() + "/r0", .headers = {}, .body = "", .timeout = 5s});
+            ScriptedReply { .status = 302,
+                .body = "",
+                .content_type = "",
+                .headers = { { "Location", "/r" + std::to_string(i + 1) } } });
+    service->script("/r11", ScriptedReply { .status = 200, .body = "end" });
+    const auto too_many
+        = send({ .method = "GET", .url = service->base_url() + "/r0", .headers = {}, .body = "", .timeout = 5s });
     ASSERT_FALSE(too_many.ok());
     EXPECT_NE(too_many.error().text().find("too many redirects"), std::string::npos);
-    const auto ten = send({.method = "GET", .url = service->base_url() + "/r1", .headers = {}, .body = "", .timeout = 5s});
+    const auto ten
+        = send({ .method = "GET", .url = service->base_url() + "/r1", .headers = {}, .body = "", .timeout = 5s });
     ASSERT_TRUE(ten.ok()) << ten.error().text();
     EXPECT_EQ(ten->body, "end");
 }
@@ -144,12 +168,19 @@ TEST_F(HttpClient, AuthorizationNeverReachesAnotherHost)
 {
     auto other = TestService::start();
     ASSERT_TRUE(other.ok());
-    service->script("/same", ScriptedReply{.status = 307, .body = "", .content_type = "", .headers = {{"Location", "/away"}}});
-    service->script("/away", ScriptedReply{.status = 307, .body = "", .content_type = "",
-                                           .headers = {{"Location", (*other)->base_url() + "/there"}}});
-    (*other)->script("/there", ScriptedReply{.status = 200, .body = "ok"});
-    const auto reply = send({.method = "POST", .url = service->base_url() + "/same",
-                             .headers = {{"Authorization", "Bearer secret"}}, .body = "x", .timeout = 5s});
+    service->script("/same",
+        ScriptedReply { .status = 307, .body = "", .content_type = "", .headers = { { "Location", "/away" } } });
+    service->script("/away",
+        ScriptedReply { .status = 307,
+            .body = "",
+            .content_type = "",
+            .headers = { { "Location", (*other)->base_url() + "/there" } } });
+    (*other)->script("/there", ScriptedReply { .status = 200, .body = "ok" });
+    const auto reply = send({ .method = "POST",
+        .url = service->base_url() + "/same",
+        .headers = { { "Authorization", "Bearer secret" } },
+        .body = "x",
+        .timeout = 5s });
     ASSERT_TRUE(reply.ok()) << reply.error().text();
     const auto here = service->requests();
     ASSERT_EQ(here.size(), 2u);
@@ -163,9 +194,10 @@ TEST_F(HttpClient, AuthorizationNeverReachesAnotherHost)
 
 TEST_F(HttpClient, ServerThatNeverAnswersFailsWithinTheTimeOut)
 {
-    service->script("/silent", ScriptedReply{.never_answer = true});
+    service->script("/silent", ScriptedReply { .never_answer = true });
     const auto start = std::chrono::steady_clock::now();
-    const auto reply = send({.method = "POST", .url = service->base_url() + "/silent", .headers = {}, .body = "x", .timeout = 1500ms});
+    const auto reply = send(
+        { .method = "POST", .url = service->base_url() + "/silent", .headers = {}, .body = "x", .timeout = 1500ms });
     const auto took = std::chrono::steady_clock::now() - start;
     ASSERT_FALSE(reply.ok());
     EXPECT_NE(reply.error().text().find("timed out"), std::string::npos) << reply.error().text();
@@ -177,7 +209,7 @@ TEST_F(HttpClient, BodyTakenOnlyATrickleAtATimeFailsWithinTheTimeOut)
     WSADATA wsa;
     ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &wsa), 0);
     const SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address{};
+    sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     int length = sizeof address;
@@ -188,16 +220,19 @@ TEST_F(HttpClient, BodyTakenOnlyATrickleAtATimeFailsWithinTheTimeOut)
     std::atomic<bool> finished = false;
     std::thread peer([&] {
         const SOCKET connection = accept(listener, nullptr, nullptr);
-        if (connection == INVALID_SOCKET) return;
+        if (connection == INVALID_SOCKET)
+            return;
         int small = 4096;
         setsockopt(connection, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&small), sizeof small);
         char buffer[4096];
-        while (!finished && recv(connection, buffer, sizeof buffer, 0) > 0) Sleep(10);
+        while (!finished && recv(connection, buffer, sizeof buffer, 0) > 0)
+            Sleep(10);
         closesocket(connection);
     });
     const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/slow";
     const auto start = std::chrono::steady_clock::now();
-    const auto reply = send({.method = "PUT", .url = url, .headers = {}, .body = std::string(32 << 20, 'b'), .timeout = 2s});
+    const auto reply
+        = send({ .method = "PUT", .url = url, .headers = {}, .body = std::string(32 << 20, 'b'), .timeout = 2s });
     const auto took = std::chrono::steady_clock::now() - start;
     finished = true;
     closesocket(listener);
@@ -209,11 +244,18 @@ TEST_F(HttpClient, BodyTakenOnlyATrickleAtATimeFailsWithinTheTimeOut)
 
 TEST_F(HttpClient, StalledBodyFailsWithinItsOwnTimeOut)
 {
-    service->script("/stall", ScriptedReply{.status = 200, .body = std::string(1000, 'b'), .content_type = "text/plain",
-                                            .headers = {}, .delay = 0ms, .never_answer = false, .stall_body = true});
+    service->script("/stall",
+        ScriptedReply { .status = 200,
+            .body = std::string(1000, 'b'),
+            .content_type = "text/plain",
+            .headers = {},
+            .delay = 0ms,
+            .never_answer = false,
+            .stall_body = true });
     auto client = Client::create();
     ASSERT_TRUE(client.ok());
-    auto reply = client->send({.method = "GET", .url = service->base_url() + "/stall", .headers = {}, .body = "", .timeout = 1500ms});
+    auto reply = client->send(
+        { .method = "GET", .url = service->base_url() + "/stall", .headers = {}, .body = "", .timeout = 1500ms });
     ASSERT_TRUE(reply.ok()) << reply.error().text();
     EXPECT_EQ(reply->status(), 200);
     const auto start = std::chrono::steady_clock::now();
@@ -228,9 +270,10 @@ TEST_F(HttpClient, ProxyFromEnvironmentReceivesTheRequest)
     auto proxy = TestService::start();
     ASSERT_TRUE(proxy.ok());
     const ScopedVariable variable(L"HTTP_PROXY", to_wide((*proxy)->base_url()).c_str());
-    (*proxy)->script("/via", ScriptedReply{.status = 200, .body = "proxied"});
+    (*proxy)->script("/via", ScriptedReply { .status = 200, .body = "proxied" });
     // The host name does not resolve: only a proxy can answer.
-    const auto reply = send({.method = "GET", .url = "http://service.frameloft.invalid/via", .headers = {}, .body = "", .timeout = 5s});
+    const auto reply = send(
+        { .method = "GET", .url = "http://service.frameloft.invalid/via", .headers = {}, .body = "", .timeout = 5s });
     ASSERT_TRUE(reply.ok()) << reply.error().text();
     EXPECT_EQ(reply->body, "proxied");
     const auto requests = (*proxy)->requests();
@@ -245,8 +288,9 @@ TEST_F(HttpClient, NoProxyBypassesTheProxy)
     ASSERT_TRUE(proxy.ok());
     const ScopedVariable http_proxy(L"http_proxy", to_wide((*proxy)->base_url()).c_str());
     const ScopedVariable no_proxy(L"NO_PROXY", L"localhost,127.0.0.1");
-    service->script("/direct", ScriptedReply{.status = 200, .body = "direct"});
-    const auto reply = send({.method = "GET", .url = service->base_url() + "/direct", .headers = {}, .body = "", .timeout = 5s});
+    service->script("/direct", ScriptedReply { .status = 200, .body = "direct" });
+    const auto reply
+        = send({ .method = "GET", .url = service->base_url() + "/direct", .headers = {}, .body = "", .timeout = 5s });
     ASSERT_TRUE(reply.ok()) << reply.error().text();
     EXPECT_EQ(reply->body, "direct");
     EXPECT_TRUE((*proxy)->requests().empty());
@@ -261,7 +305,7 @@ public:
         const DWORD enable = 1;
         RegSetKeyValueW(HKEY_CURRENT_USER, key, L"ProxyEnable", REG_DWORD, &enable, sizeof enable);
         RegSetKeyValueW(HKEY_CURRENT_USER, key, L"ProxyServer", REG_SZ, server.c_str(),
-                        static_cast<DWORD>((server.size() + 1) * sizeof(wchar_t)));
+            static_cast<DWORD>((server.size() + 1) * sizeof(wchar_t)));
     }
     ~ScopedInternetSettingsProxy()
     {
@@ -280,14 +324,16 @@ TEST_F(HttpClient, InternetSettingsProxyReceivesTheRequest)
     auto proxy = TestService::start();
     ASSERT_TRUE(proxy.ok());
     const ScopedInternetSettingsProxy settings(to_wide("127.0.0.1:" + std::to_string((*proxy)->port())));
-    (*proxy)->script("/via", ScriptedReply{.status = 200, .body = "proxied"});
-    const auto reply = send({.method = "GET", .url = "http://service.frameloft.invalid/via", .headers = {}, .body = "", .timeout = 5s});
+    (*proxy)->script("/via", ScriptedReply { .status = 200, .body = "proxied" });
+    const auto reply = send(
+        { .method = "GET", .url = "http://service.frameloft.invalid/via", .headers = {}, .body = "", .timeout = 5s });
     ASSERT_TRUE(reply.ok()) << reply.error().text();
     EXPECT_EQ(reply->body, "proxied");
     // The environment's proxy variables come first.
     const ScopedVariable no_proxy(L"NO_PROXY", L"127.0.0.1");
-    service->script("/direct", ScriptedReply{.status = 200, .body = "direct"});
-    const auto direct = send({.method = "GET", .url = service->base_url() + "/direct", .headers = {}, .body = "", .timeout = 5s});
+    service->script("/direct", ScriptedReply { .status = 200, .body = "direct" });
+    const auto direct
+        = send({ .method = "GET", .url = service->base_url() + "/direct", .headers = {}, .body = "", .timeout = 5s });
     ASSERT_TRUE(direct.ok()) << direct.error().text();
     EXPECT_EQ(direct->body, "direct");
     EXPECT_EQ((*proxy)->requests().size(), 1u);
@@ -295,8 +341,9 @@ TEST_F(HttpClient, InternetSettingsProxyReceivesTheRequest)
 
 TEST_F(HttpClient, DownloadStreamsTheBodyOrRefusesAnErrorStatus)
 {
-    service->script("/file", ScriptedReply{.status = 200, .body = std::string(300000, 'z'), .content_type = "application/octet-stream"});
-    service->script("/missing", ScriptedReply{.status = 404, .body = "nope"});
+    service->script("/file",
+        ScriptedReply { .status = 200, .body = std::string(300000, 'z'), .content_type = "application/octet-stream" });
+    service->script("/missing", ScriptedReply { .status = 404, .body = "nope" });
     std::string received;
     const auto sink = [&](std::string_view chunk) -> Result<void> {
         received += chunk;
@@ -309,21 +356,23 @@ TEST_F(HttpClient, DownloadStreamsTheBodyOrRefusesAnErrorStatus)
     ASSERT_FALSE(missing.ok());
     EXPECT_NE(missing.error().text().find("404"), std::string::npos);
     EXPECT_TRUE(received.empty());
-    const auto refused = download(service->base_url() + "/file", 5s, [](std::string_view) -> Result<void> {
-        return Error("disk full");
-    });
+    const auto refused = download(
+        service->base_url() + "/file", 5s, [](std::string_view) -> Result<void> { return Error("disk full"); });
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().text(), "disk full");
 }
 
 TEST_F(HttpClient, BadRequestsFailBeforeSending)
 {
-    for (const char* url : {"", "/upload", "ftp://127.0.0.1/"}) {
+    for (const char* url : { "", "/upload", "ftp://127.0.0.1/" }) {
         SCOPED_TRACE(url);
-        EXPECT_FALSE(send({.method = "GET", .url = url, .headers = {}, .body = "", .timeout = 5s}).ok());
+        EXPECT_FALSE(send({ .method = "GET", .url = url, .headers = {}, .body = "", .timeout = 5s }).ok());
     }
-    const auto injected = send({.method = "GET", .url = service->base_url() + "/x",
-                                .headers = {{"Authorization", "Bearer a\r\nX-Evil: 1"}}, .body = "", .timeout = 5s});
+    const auto injected = send({ .method = "GET",
+        .url = service->base_url() + "/x",
+        .headers = { { "Authorization", "Bearer a\r\nX-Evil: 1" } },
+        .body = "",
+        .timeout = 5s });
     EXPECT_FALSE(injected.ok());
     EXPECT_TRUE(service->requests().empty());
 }

@@ -7,7 +7,8 @@ namespace {
 
 Hop post_to(const char* url)
 {
-    return Hop{"POST", *parse_url(url), {{"Authorization", "Bearer k"}, {"Content-Type", "application/json"}}, "{}", true};
+    return Hop { "POST", *parse_url(url), { { "Authorization", "Bearer k" }, { "Content-Type", "application/json" } },
+        "{}", true };
 }
 
 TEST(Redirect, MethodAndBodyFollowTheStatus)
@@ -19,16 +20,24 @@ TEST(Redirect, MethodAndBodyFollowTheStatus)
         bool keeps_body;
     };
     const Case cases[] = {
-        {"POST", 301, "GET", false}, {"POST", 302, "GET", false}, {"POST", 303, "GET", false},
-        {"POST", 307, "POST", true}, {"POST", 308, "POST", true}, {"PUT", 301, "PUT", true},
-        {"PUT", 302, "PUT", true},   {"PUT", 303, "GET", false},  {"PUT", 307, "PUT", true},
-        {"GET", 301, "GET", false},  {"HEAD", 303, "HEAD", false},
+        { "POST", 301, "GET", false },
+        { "POST", 302, "GET", false },
+        { "POST", 303, "GET", false },
+        { "POST", 307, "POST", true },
+        { "POST", 308, "POST", true },
+        { "PUT", 301, "PUT", true },
+        { "PUT", 302, "PUT", true },
+        { "PUT", 303, "GET", false },
+        { "PUT", 307, "PUT", true },
+        { "GET", 301, "GET", false },
+        { "HEAD", 303, "HEAD", false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.method) + " " + std::to_string(c.status));
         Hop hop = post_to("http://h/a");
         hop.method = c.method;
-        if (hop.method == "GET" || hop.method == "HEAD") hop.body.clear(), hop.has_body = false;
+        if (hop.method == "GET" || hop.method == "HEAD")
+            hop.body.clear(), hop.has_body = false;
         const auto next = follow_redirect(hop, c.status, "/b", hop.url.origin());
         ASSERT_TRUE(next.ok()) << next.error().text();
         EXPECT_EQ(next->method, c.next_method);
@@ -44,8 +53,11 @@ TEST(Redirect, AuthorizationStaysWithTheFirstOrigin)
     const Hop hop = post_to("http://h:81/a");
     const std::string origin = hop.url.origin();
     const std::pair<const char*, bool> cases[] = {
-        {"/same", true}, {"http://h:81/x", true}, {"http://other:81/x", false},
-        {"http://h:82/x", false}, {"https://h:81/x", false},
+        { "/same", true },
+        { "http://h:81/x", true },
+        { "http://other:81/x", false },
+        { "http://h:82/x", false },
+        { "https://h:81/x", false },
     };
     for (const auto& [location, keeps] : cases) {
         SCOPED_TRACE(location);

@@ -8,14 +8,14 @@ namespace {
 TEST(RequestHead, HeaderValuesCannotCarryLineBreaks)
 {
     const std::pair<Header, bool> cases[] = {
-        {{"Authorization", "Bearer key with spaces\tand tab"}, true},
-        {{"Authorization", "Bearer k\r\nX-Injected: 1"}, false},
-        {{"Authorization", "Bearer k\n"}, false},
-        {{"Authorization", std::string("Bearer \0k", 9)}, false},
-        {{"Authorization", "Bearer \x7F"}, false},
-        {{"Authorization", "Bearer caf\xC3\xA9"}, true},
-        {{"Bad Name", "v"}, false},
-        {{"", "v"}, false},
+        { { "Authorization", "Bearer key with spaces\tand tab" }, true },
+        { { "Authorization", "Bearer k\r\nX-Injected: 1" }, false },
+        { { "Authorization", "Bearer k\n" }, false },
+        { { "Authorization", std::string("Bearer \0k", 9) }, false },
+        { { "Authorization", "Bearer \x7F" }, false },
+        { { "Authorization", "Bearer caf\xC3\xA9" }, true },
+        { { "Bad Name", "v" }, false },
+        { { "", "v" }, false },
     };
     for (const auto& [header, valid] : cases) {
         SCOPED_TRACE(header.name + ": " + header.value);
@@ -25,13 +25,13 @@ TEST(RequestHead, HeaderValuesCannotCarryLineBreaks)
 
 TEST(RequestHead, AddsAcceptAndContentLength)
 {
-    const auto post = outgoing_headers({{"Content-Type", "application/json"}, {"content-length", "99"}}, true, 0);
+    const auto post = outgoing_headers({ { "Content-Type", "application/json" }, { "content-length", "99" } }, true, 0);
     ASSERT_EQ(post.size(), 3u);
     EXPECT_EQ(post[0].name, "Accept");
     EXPECT_EQ(post[0].value, "*/*");
     EXPECT_EQ(post[2].name, "Content-Length");
     EXPECT_EQ(post[2].value, "0");
-    const auto get = outgoing_headers({{"accept", "text/html"}}, false, 0);
+    const auto get = outgoing_headers({ { "accept", "text/html" } }, false, 0);
     ASSERT_EQ(get.size(), 1u);
     EXPECT_EQ(get[0].value, "text/html");
     EXPECT_TRUE(method_has_body("PUT", 0));

@@ -1,28 +1,41 @@
 #include "overlay/overlay_driver.hpp"
 
 #include "capture/screen_capture.hpp"
-#include "support/wait_until.hpp"
 #include "overlay/overlay.hpp"
 #include "overlay/xdotool.hpp"
+#include "support/wait_until.hpp"
 
 #include <algorithm>
 
 namespace frameloft::testing {
 namespace {
 
-HWND find_overlay() { return FindWindowW(L"FrameloftOverlayClass", L"Frameloft Overlay"); }
+HWND find_overlay()
+{
+    return FindWindowW(L"FrameloftOverlayClass", L"Frameloft Overlay");
+}
 
-int32_t screen_width() { return GetSystemMetrics(SM_CXVIRTUALSCREEN); }
-int32_t screen_height() { return GetSystemMetrics(SM_CYVIRTUALSCREEN); }
+int32_t screen_width()
+{
+    return GetSystemMetrics(SM_CXVIRTUALSCREEN);
+}
+int32_t screen_height()
+{
+    return GetSystemMetrics(SM_CYVIRTUALSCREEN);
+}
 
 } // namespace
 
-OverlayThread::OverlayThread() : thread_([this] { run(); }) {}
+OverlayThread::OverlayThread()
+    : thread_([this] { run(); })
+{
+}
 
 OverlayThread::~OverlayThread()
 {
     // A test that failed half-way may leave the overlay up: take it down first.
-    if (HWND open = find_overlay()) PostMessageW(open, WM_CLOSE, 0, 0);
+    if (HWND open = find_overlay())
+        PostMessageW(open, WM_CLOSE, 0, 0);
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
@@ -36,7 +49,8 @@ void OverlayThread::run()
     for (;;) {
         std::unique_lock lock(mutex_);
         wake_.wait(lock, [this] { return stop_ || job_; });
-        if (stop_) return;
+        if (stop_)
+            return;
         const CaptureMode mode = *job_;
         job_.reset();
         lock.unlock();
@@ -45,8 +59,9 @@ void OverlayThread::run()
         const bool gone = find_overlay() == nullptr;
         MSG quit;
         std::optional<WPARAM> quit_left;
-        if (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) quit_left = quit.wParam;
-        outcome_.set_value({result, gone, quit_left});
+        if (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
+            quit_left = quit.wParam;
+        outcome_.set_value({ result, gone, quit_left });
     }
 }
 
@@ -70,13 +85,14 @@ std::string OverlayThread::open(CaptureMode mode)
 OverlayThread::Outcome OverlayThread::finish()
 {
     auto future = outcome_.get_future();
-    if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) return {};
+    if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
+        return {};
     return future.get();
 }
 
 bool OverlayThread::captured() const
 {
-    GUITHREADINFO info{};
+    GUITHREADINFO info {};
     info.cbSize = sizeof info;
     return GetGUIThreadInfo(thread_id_, &info) && info.hwndCapture == window_;
 }
@@ -84,7 +100,7 @@ bool OverlayThread::captured() const
 Rgba screen_pixel(int32_t x, int32_t y)
 {
     auto image = capture_region(x, y, 1, 1);
-    return image ? rgba_at(*image, 0, 0) : Rgba{1, 2, 3, 0};
+    return image ? rgba_at(*image, 0, 0) : Rgba { 1, 2, 3, 0 };
 }
 
 bool screen_shows(int32_t x, int32_t y, COLORREF colour)
@@ -94,16 +110,17 @@ bool screen_shows(int32_t x, int32_t y, COLORREF colour)
 
 std::string press_at(OverlayThread& overlay, int32_t x, int32_t y)
 {
-    if (auto failure = xdotool({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"});
+    if (auto failure = xdotool({ "mousemove", std::to_string(x), std::to_string(y), "mousedown", "1" });
         !failure.empty())
         return failure;
-    if (!wait_until([&] { return overlay.captured(); })) return "the overlay never took the button press";
+    if (!wait_until([&] { return overlay.captured(); }))
+        return "the overlay never took the button press";
     return "";
 }
 
 std::string drag_to(int32_t start_x, int32_t start_y, int32_t x, int32_t y)
 {
-    if (auto failure = xdotool({"mousemove", std::to_string(x), std::to_string(y)}); !failure.empty())
+    if (auto failure = xdotool({ "mousemove", std::to_string(x), std::to_string(y) }); !failure.empty())
         return failure;
     constexpr COLORREF cyan = RGB(0, 255, 255);
     const int32_t left = std::min(start_x, x), top = std::min(start_y, y);
@@ -115,7 +132,8 @@ std::string drag_to(int32_t start_x, int32_t start_y, int32_t x, int32_t y)
 
 std::string release(OverlayThread& overlay)
 {
-    if (auto failure = xdotool({"mouseup", "1"}); !failure.empty()) return failure;
+    if (auto failure = xdotool({ "mouseup", "1" }); !failure.empty())
+        return failure;
     if (!wait_until([&] { return !overlay.captured() || !IsWindow(overlay.window()); }))
         return "the overlay never took the button release";
     return "";
@@ -123,11 +141,15 @@ std::string release(OverlayThread& overlay)
 
 std::string select_with_toolbar(OverlayThread& overlay, const Selected& r)
 {
-    if (auto failure = press_at(overlay, r.x, r.y); !failure.empty()) return failure;
-    if (auto failure = drag_to(r.x, r.y, r.x + r.width, r.y + r.height); !failure.empty()) return failure;
-    if (auto failure = release(overlay); !failure.empty()) return failure;
-    const Box toolbar = toolbar_box(r, {0, 0, screen_width(), screen_height()});
-    if (!screen_shows(toolbar.left + 2, toolbar.top + 2, RGB(18, 20, 24))) return "the toolbar never appeared";
+    if (auto failure = press_at(overlay, r.x, r.y); !failure.empty())
+        return failure;
+    if (auto failure = drag_to(r.x, r.y, r.x + r.width, r.y + r.height); !failure.empty())
+        return failure;
+    if (auto failure = release(overlay); !failure.empty())
+        return failure;
+    const Box toolbar = toolbar_box(r, { 0, 0, screen_width(), screen_height() });
+    if (!screen_shows(toolbar.left + 2, toolbar.top + 2, RGB(18, 20, 24)))
+        return "the toolbar never appeared";
     return "";
 }
 

@@ -24,9 +24,9 @@ struct Button {
     COLORREF fill, fill_hovered, frame, frame_hovered; // as RGB
 };
 const Button buttons[] = {
-    {"Snap", 5, 85, RGB(26, 73, 30), RGB(36, 99, 43), RGB(41, 168, 50), RGB(62, 224, 74)},
-    {"Video", 90, 175, RGB(112, 69, 10), RGB(156, 96, 14), RGB(209, 139, 27), RGB(250, 165, 33)},
-    {"Cancel", 180, 255, RGB(126, 28, 30), RGB(184, 40, 43), RGB(184, 45, 48), RGB(255, 65, 69)},
+    { "Snap", 5, 85, RGB(26, 73, 30), RGB(36, 99, 43), RGB(41, 168, 50), RGB(62, 224, 74) },
+    { "Video", 90, 175, RGB(112, 69, 10), RGB(156, 96, 14), RGB(209, 139, 27), RGB(250, 165, 33) },
+    { "Cancel", 180, 255, RGB(126, 28, 30), RGB(184, 40, 43), RGB(184, 45, 48), RGB(255, 65, 69) },
 };
 
 // The colours a button shows, checked away from its centred text.
@@ -44,16 +44,16 @@ void expect_button(const Box& toolbar, const Button& b, bool hovered)
 
 TEST(OverlayPainting, FrameToolbarAndButtonsShowTheirColours)
 {
-    ColourWindow backdrop({0, 0, GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)},
-                          RGB(90, 120, 150));
+    ColourWindow backdrop(
+        { 0, 0, GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN) }, RGB(90, 120, 150));
     ASSERT_TRUE(screen_shows(5, 5, RGB(90, 120, 150)));
     OverlayThread overlay;
-    const Selected r{300, 200, 200, 150};
+    const Selected r { 300, 200, 200, 150 };
     STEP(overlay.open(CaptureMode::Ask));
     STEP(select_with_toolbar(overlay, r));
 
     // One black pixel outside, then two cyan and one black inside, on all four sides.
-    const COLORREF across[] = {black, cyan, cyan, black};
+    const COLORREF across[] = { black, cyan, cyan, black };
     const int32_t mid_x = r.x + r.width / 2, mid_y = r.y + r.height / 2;
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(screen_pixel(r.x - 1 + i, mid_y), opaque(across[i])) << "left " << i;
@@ -63,21 +63,26 @@ TEST(OverlayPainting, FrameToolbarAndButtonsShowTheirColours)
     }
     EXPECT_EQ(screen_pixel(mid_x, mid_y), opaque(black)) << "the selection is veiled like the rest";
 
-    const Box toolbar = toolbar_box(r, {0, 0, GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)});
+    const Box toolbar
+        = toolbar_box(r, { 0, 0, GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN) });
     EXPECT_EQ(screen_pixel(toolbar.left, toolbar.top), opaque(RGB(58, 58, 58)));
     EXPECT_EQ(screen_pixel(toolbar.right - 1, toolbar.bottom - 1), opaque(RGB(58, 58, 58)));
     EXPECT_EQ(screen_pixel(toolbar.left + 2, toolbar.bottom - 3), opaque(RGB(18, 20, 24)));
 
-    STEP(xdotool({"mousemove", "900", "700"}));
-    for (const Button& b : buttons) expect_button(toolbar, b, false);
+    STEP(xdotool({ "mousemove", "900", "700" }));
+    for (const Button& b : buttons)
+        expect_button(toolbar, b, false);
     for (const Button& hovered : buttons) {
-        STEP(xdotool({"mousemove", std::to_string(toolbar.left + hovered.left + 40), std::to_string(toolbar.top + 20)}));
-        for (const Button& b : buttons) expect_button(toolbar, b, &b == &hovered);
+        STEP(xdotool(
+            { "mousemove", std::to_string(toolbar.left + hovered.left + 40), std::to_string(toolbar.top + 20) }));
+        for (const Button& b : buttons)
+            expect_button(toolbar, b, &b == &hovered);
     }
-    STEP(xdotool({"mousemove", "900", "700"}));
-    for (const Button& b : buttons) expect_button(toolbar, b, false);
+    STEP(xdotool({ "mousemove", "900", "700" }));
+    for (const Button& b : buttons)
+        expect_button(toolbar, b, false);
 
-    STEP(xdotool({"key", "Escape"}));
+    STEP(xdotool({ "key", "Escape" }));
     const OverlayThread::Outcome outcome = overlay.finish();
     ASSERT_TRUE(outcome.result);
     EXPECT_EQ(outcome.result->kind, SelectionKind::Cancelled);

@@ -22,15 +22,24 @@ constexpr COLORREF cyan = RGB(0, 255, 255);
 const char* mode_name(CaptureMode mode)
 {
     switch (mode) {
-    case CaptureMode::Ask: return "Ask";
-    case CaptureMode::Screenshot: return "Screenshot";
-    default: return "Video";
+    case CaptureMode::Ask:
+        return "Ask";
+    case CaptureMode::Screenshot:
+        return "Screenshot";
+    default:
+        return "Video";
     }
 }
 
-std::string key(const char* name) { return xdotool({"key", name}); }
+std::string key(const char* name)
+{
+    return xdotool({ "key", name });
+}
 
-VirtualScreen screen() { return {0, 0, GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)}; }
+VirtualScreen screen()
+{
+    return { 0, 0, GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN) };
+}
 
 // A desktop of one known colour under the overlay, and the overlay's thread.
 struct OverlayOnDesktop : ::testing::Test {
@@ -41,7 +50,7 @@ struct OverlayOnDesktop : ::testing::Test {
         ASSERT_TRUE(backdrop.handle());
         ASSERT_TRUE(screen_shows(5, 5, backdrop_colour)) << "the backdrop was never painted";
     }
-    void TearDown() override { (void)xdotool({"mouseup", "1"}); }
+    void TearDown() override { (void)xdotool({ "mouseup", "1" }); }
 
     // Waits for select_region to return and checks that the overlay was gone by then.
     void expect_outcome(SelectionResult expected, const std::string& what)
@@ -57,12 +66,12 @@ struct OverlayOnDesktop : ::testing::Test {
         }
     }
 
-    ColourWindow backdrop{{0, 0, GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)},
-                          backdrop_colour};
+    ColourWindow backdrop { { 0, 0, GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN) },
+        backdrop_colour };
     OverlayThread overlay;
 };
 
-constexpr CaptureMode all_modes[] = {CaptureMode::Ask, CaptureMode::Screenshot, CaptureMode::Video};
+constexpr CaptureMode all_modes[] = { CaptureMode::Ask, CaptureMode::Screenshot, CaptureMode::Video };
 
 // The kind a finished drag gives; Ask gets it from Enter on the toolbar.
 SelectionKind kind_of(CaptureMode mode)
@@ -75,21 +84,22 @@ TEST_F(OverlayOnDesktop, ADragInEveryModeAndDirectionGivesTheSameRectangle)
     struct Drag {
         int32_t from_x, from_y, to_x, to_y;
     };
-    const Drag drags[] = {{200, 150, 330, 260}, {330, 260, 200, 150}, {330, 150, 200, 260}, {200, 260, 330, 150}};
+    const Drag drags[]
+        = { { 200, 150, 330, 260 }, { 330, 260, 200, 150 }, { 330, 150, 200, 260 }, { 200, 260, 330, 150 } };
     for (CaptureMode mode : all_modes) {
         for (const Drag& d : drags) {
-            const std::string what = std::string(mode_name(mode)) + " drag from " + std::to_string(d.from_x) + "," +
-                                     std::to_string(d.from_y);
+            const std::string what = std::string(mode_name(mode)) + " drag from " + std::to_string(d.from_x) + ","
+                + std::to_string(d.from_y);
             STEP(overlay.open(mode));
             STEP(press_at(overlay, d.from_x, d.from_y));
             STEP(drag_to(d.from_x, d.from_y, d.to_x, d.to_y));
             STEP(release(overlay));
             if (mode == CaptureMode::Ask) {
-                const Box toolbar = toolbar_box({200, 150, 130, 110}, screen());
+                const Box toolbar = toolbar_box({ 200, 150, 130, 110 }, screen());
                 ASSERT_TRUE(screen_shows(toolbar.left + 2, toolbar.top + 2, RGB(18, 20, 24))) << what;
                 STEP(key("Return"));
             }
-            expect_outcome({kind_of(mode), 200, 150, 130, 110}, what);
+            expect_outcome({ kind_of(mode), 200, 150, 130, 110 }, what);
         }
     }
 }
@@ -114,14 +124,14 @@ TEST_F(OverlayOnDesktop, ClicksAndFourPixelDragsKeepItOpenAndFiveByFiveIsAccepte
         ASSERT_TRUE(IsWindow(overlay.window())) << what;
 
         if (mode == CaptureMode::Ask) {
-            STEP(select_with_toolbar(overlay, {600, 300, 5, 5}));
+            STEP(select_with_toolbar(overlay, { 600, 300, 5, 5 }));
             STEP(key("Return"));
         } else {
             STEP(press_at(overlay, 600, 300));
             STEP(drag_to(600, 300, 605, 305));
             STEP(release(overlay));
         }
-        expect_outcome({kind_of(mode), 600, 300, 5, 5}, what);
+        expect_outcome({ kind_of(mode), 600, 300, 5, 5 }, what);
     }
 }
 
@@ -131,21 +141,21 @@ TEST_F(OverlayOnDesktop, EnterOnlyTakesAFinishedRectangleAndOtherInputIsIgnored)
         const std::string what = mode_name(mode);
         STEP(overlay.open(mode));
         STEP(key("Return"));
-        STEP(xdotool({"mousemove", "350", "250", "click", "3"}));
+        STEP(xdotool({ "mousemove", "350", "250", "click", "3" }));
         STEP(press_at(overlay, 250, 200));
         STEP(drag_to(250, 200, 350, 260));
         STEP(key("Return"));
         STEP(key("space"));
         STEP(release(overlay));
         if (mode == CaptureMode::Ask) {
-            const Box toolbar = toolbar_box({250, 200, 100, 60}, screen());
+            const Box toolbar = toolbar_box({ 250, 200, 100, 60 }, screen());
             ASSERT_TRUE(screen_shows(toolbar.left + 2, toolbar.top + 2, RGB(18, 20, 24))) << what;
             STEP(key("a"));
-            STEP(xdotool({"mousemove", "900", "600", "click", "3"}));
+            STEP(xdotool({ "mousemove", "900", "600", "click", "3" }));
             ASSERT_TRUE(screen_shows(250, 200, cyan)) << "a right click dropped the rectangle";
             STEP(key("Return"));
         }
-        expect_outcome({kind_of(mode), 250, 200, 100, 60}, what);
+        expect_outcome({ kind_of(mode), 250, 200, 100, 60 }, what);
     }
 }
 
@@ -162,10 +172,10 @@ TEST_F(OverlayOnDesktop, EscapeCancelsInEveryState)
         STEP(drag_to(250, 200, 350, 260));
         STEP(key("Escape"));
         expect_outcome({}, what + " dragging");
-        STEP(xdotool({"mouseup", "1"}));
+        STEP(xdotool({ "mouseup", "1" }));
     }
     STEP(overlay.open(CaptureMode::Ask));
-    STEP(select_with_toolbar(overlay, {250, 200, 100, 60}));
+    STEP(select_with_toolbar(overlay, { 250, 200, 100, 60 }));
     STEP(key("Escape"));
     expect_outcome({}, "Ask with a rectangle");
     ASSERT_TRUE(screen_shows(5, 5, backdrop_colour)) << "the veil stayed on the screen";
@@ -173,7 +183,7 @@ TEST_F(OverlayOnDesktop, EscapeCancelsInEveryState)
 
 TEST_F(OverlayOnDesktop, ToolbarPressesChooseByTheirOffsetAlone)
 {
-    const Selected rectangle{300, 200, 200, 150};
+    const Selected rectangle { 300, 200, 200, 150 };
     const Box toolbar = toolbar_box(rectangle, screen());
     struct Press {
         int32_t offset_x, y;
@@ -181,38 +191,41 @@ TEST_F(OverlayOnDesktop, ToolbarPressesChooseByTheirOffsetAlone)
     };
     // 87 and 177 lie in the gaps after Snap and Video; the bottom edge row still counts.
     const Press presses[] = {
-        {87, toolbar.top + 20, SelectionKind::Snap},       {177, toolbar.top + 20, SelectionKind::Video},
-        {180, toolbar.top + 20, SelectionKind::Cancelled}, {40, toolbar.bottom, SelectionKind::Snap},
-        {100, toolbar.bottom, SelectionKind::Video},       {TOOLBAR_WIDTH, toolbar.top, SelectionKind::Cancelled},
+        { 87, toolbar.top + 20, SelectionKind::Snap },
+        { 177, toolbar.top + 20, SelectionKind::Video },
+        { 180, toolbar.top + 20, SelectionKind::Cancelled },
+        { 40, toolbar.bottom, SelectionKind::Snap },
+        { 100, toolbar.bottom, SelectionKind::Video },
+        { TOOLBAR_WIDTH, toolbar.top, SelectionKind::Cancelled },
     };
     for (const Press& p : presses) {
         const std::string what = "offset " + std::to_string(p.offset_x) + " row " + std::to_string(p.y);
         STEP(overlay.open(CaptureMode::Ask));
         STEP(select_with_toolbar(overlay, rectangle));
-        STEP(xdotool({"mousemove", std::to_string(toolbar.left + p.offset_x), std::to_string(p.y), "click", "1"}));
-        expect_outcome({p.kind, 300, 200, 200, 150}, what);
+        STEP(xdotool({ "mousemove", std::to_string(toolbar.left + p.offset_x), std::to_string(p.y), "click", "1" }));
+        expect_outcome({ p.kind, 300, 200, 200, 150 }, what);
     }
 }
 
 TEST_F(OverlayOnDesktop, APressBesideTheToolbarStartsANewRectangle)
 {
     STEP(overlay.open(CaptureMode::Ask));
-    STEP(select_with_toolbar(overlay, {300, 200, 200, 150}));
+    STEP(select_with_toolbar(overlay, { 300, 200, 200, 150 }));
     STEP(press_at(overlay, 700, 500));
     ASSERT_TRUE(screen_shows(300, 200, black)) << "the old rectangle stayed";
     STEP(drag_to(700, 500, 780, 560));
     STEP(release(overlay));
-    const Box toolbar = toolbar_box({700, 500, 80, 60}, screen());
+    const Box toolbar = toolbar_box({ 700, 500, 80, 60 }, screen());
     ASSERT_TRUE(screen_shows(toolbar.left + 2, toolbar.top + 2, RGB(18, 20, 24)));
     STEP(key("Return"));
-    expect_outcome({SelectionKind::Snap, 700, 500, 80, 60}, "second rectangle");
+    expect_outcome({ SelectionKind::Snap, 700, 500, 80, 60 }, "second rectangle");
 }
 
 TEST_F(OverlayOnDesktop, AToolbarWithoutRoomBelowSitsAboveTheRectangle)
 {
-    const Selected rectangle{500, 700, 100, 60};
+    const Selected rectangle { 500, 700, 100, 60 };
     const Box toolbar = toolbar_box(rectangle, screen());
-    ASSERT_EQ(toolbar, (Box{420, 650, 680, 690}));
+    ASSERT_EQ(toolbar, (Box { 420, 650, 680, 690 }));
     STEP(overlay.open(CaptureMode::Ask));
     STEP(select_with_toolbar(overlay, rectangle));
     EXPECT_EQ(screen_pixel(toolbar.left, toolbar.top), opaque(RGB(58, 58, 58)));
@@ -225,13 +238,13 @@ TEST_F(OverlayOnDesktop, AToolbarWithoutRoomBelowSitsAboveTheRectangle)
 TEST_F(OverlayOnDesktop, AQuitFromElsewhereTakesTheOverlayDownAndIsHandedOn)
 {
     STEP(overlay.open(CaptureMode::Ask));
-    STEP(select_with_toolbar(overlay, {250, 200, 100, 60}));
+    STEP(select_with_toolbar(overlay, { 250, 200, 100, 60 }));
     overlay.post_quit(7);
     const OverlayThread::Outcome outcome = overlay.finish();
     ASSERT_TRUE(outcome.result);
     EXPECT_EQ(outcome.result->kind, SelectionKind::Cancelled);
     EXPECT_TRUE(outcome.window_was_gone);
-    EXPECT_EQ(outcome.quit_left, WPARAM{7});
+    EXPECT_EQ(outcome.quit_left, WPARAM { 7 });
 }
 
 } // namespace

@@ -14,8 +14,9 @@ std::optional<RgbaImage> stb_decode(std::span<const uint8_t> png)
 {
     int width = 0, height = 0, channels = 0;
     stbi_uc* pixels = stbi_load_from_memory(png.data(), int(png.size()), &width, &height, &channels, 4);
-    if (!pixels) return std::nullopt;
-    RgbaImage image{uint32_t(width), uint32_t(height), Bytes(pixels, pixels + size_t(width) * height * 4)};
+    if (!pixels)
+        return std::nullopt;
+    RgbaImage image { uint32_t(width), uint32_t(height), Bytes(pixels, pixels + size_t(width) * height * 4) };
     stbi_image_free(pixels);
     return image;
 }
@@ -25,10 +26,11 @@ std::vector<ChunkInfo> list_chunks(std::span<const uint8_t> png)
     std::vector<ChunkInfo> chunks;
     for (size_t at = 8; at + 12 <= png.size();) {
         uint32_t length = get_u32(png, at);
-        if (length > png.size() - at - 12) break;
-        chunks.push_back({std::string(png.begin() + at + 4, png.begin() + at + 8),
-                          Bytes(png.begin() + at + 8, png.begin() + at + 8 + length)});
-        at += 12 + size_t{length};
+        if (length > png.size() - at - 12)
+            break;
+        chunks.push_back({ std::string(png.begin() + at + 4, png.begin() + at + 8),
+            Bytes(png.begin() + at + 8, png.begin() + at + 8 + length) });
+        at += 12 + size_t { length };
     }
     return chunks;
 }
@@ -51,9 +53,9 @@ int bit_depth_of(std::span<const uint8_t> png)
 
 Bytes rgba_png(const RgbaImage& image)
 {
-    PngImage layout{{image.width, image.height, 8, ColourType::rgba}, {}, {}, image.pixels};
+    PngImage layout { { image.width, image.height, 8, ColourType::rgba }, {}, {}, image.pixels };
     auto png = write_png(layout, {});
-    return png ? std::move(png).value() : Bytes{};
+    return png ? std::move(png).value() : Bytes {};
 }
 
 } // namespace frameloft::test

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/rgba_image.hpp"
+#include "common/rgba_image.hpp"
 #include "png/png_format.hpp"
 
 #include <optional>
@@ -32,11 +32,11 @@ int bit_depth_of(std::span<const uint8_t> png);
 // Pixel generators for test images.
 RgbaImage image_of(uint32_t width, uint32_t height, auto colour_at)
 {
-    RgbaImage image{width, height, Bytes(size_t{width} * height * 4)};
+    RgbaImage image { width, height, Bytes(size_t { width } * height * 4) };
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x) {
             std::array<uint8_t, 4> c = colour_at(x, y);
-            std::copy(c.begin(), c.end(), image.pixels.begin() + (size_t{y} * width + x) * 4);
+            std::copy(c.begin(), c.end(), image.pixels.begin() + (size_t { y } * width + x) * 4);
         }
     return image;
 }

@@ -18,8 +18,9 @@ using Pixel = std::array<uint8_t, 4>;
 RgbaImage gradient_screen()
 {
     return image_of(240, 160, [](uint32_t x, uint32_t y) {
-        if (x > 40 && x < 120 && y > 30 && y < 90) return Pixel{240, 240, 240, 255};
-        return Pixel{uint8_t(x), uint8_t(y + 40), uint8_t((x + y) / 2), 255};
+        if (x > 40 && x < 120 && y > 30 && y < 90)
+            return Pixel { 240, 240, 240, 255 };
+        return Pixel { uint8_t(x), uint8_t(y + 40), uint8_t((x + y) / 2), 255 };
     });
 }
 
@@ -28,7 +29,7 @@ RgbaImage noise_screen()
 {
     std::mt19937 random(7);
     return image_of(128, 128, [&](uint32_t, uint32_t) {
-        return Pixel{uint8_t(random()), uint8_t(random()), uint8_t(random()), 255};
+        return Pixel { uint8_t(random()), uint8_t(random()), uint8_t(random()), 255 };
     });
 }
 
@@ -44,7 +45,7 @@ void expect_exact(const Bytes& png, const RgbaImage& image)
 TEST(EncodeScreenshotPng, EveryValueButPaletteTakesTheLosslessWay)
 {
     RgbaImage image = gradient_screen();
-    for (const char* value : {"lossless", "", "Palette", "PALETTE", "palette ", "png"}) {
+    for (const char* value : { "lossless", "", "Palette", "PALETTE", "palette ", "png" }) {
         SCOPED_TRACE(value);
         auto png = encode_screenshot_png(image, value);
         ASSERT_TRUE(png) << png.error().text();
@@ -70,14 +71,16 @@ TEST(EncodeScreenshotPng, PaletteWayGivesAnOpaqueIndexedPng)
     ASSERT_TRUE(decoded);
     ASSERT_EQ(decoded->pixels.size(), image.pixels.size());
     double error = 0;
-    for (size_t i = 0; i < image.pixels.size(); ++i) error += std::abs(decoded->pixels[i] - image.pixels[i]);
+    for (size_t i = 0; i < image.pixels.size(); ++i)
+        error += std::abs(decoded->pixels[i] - image.pixels[i]);
     EXPECT_LT(error / double(image.pixels.size()), 4.0); // dithered, yet close to the input
 }
 
 TEST(EncodeScreenshotPng, PaletteWayWritesAlphaOnlyForTranslucentEntries)
 {
     auto image = image_of(40, 40, [](uint32_t x, uint32_t y) {
-        return Pixel{uint8_t(x * 6), uint8_t(y * 6), 90, uint8_t(x < 20 ? 255 : 0)}; });
+        return Pixel { uint8_t(x * 6), uint8_t(y * 6), 90, uint8_t(x < 20 ? 255 : 0) };
+    });
     auto png = encode_indexed_png(image.pixels, image.width, image.height);
     ASSERT_TRUE(png) << png.error().text();
     EXPECT_EQ(test::colour_type_of(*png), 3);
@@ -112,10 +115,11 @@ TEST(EncodeIndexedPng, ReturnsOtherQuantiserErrorsWithTheirNames)
 
 TEST(EncodeScreenshotPng, LosslessWayKeepsSmallAndOddSizedImagesExactly)
 {
-    for (auto [width, height] : {std::pair{1u, 1u}, {5u, 5u}, {7u, 3u}, {333u, 2u}}) {
+    for (auto [width, height] : { std::pair { 1u, 1u }, { 5u, 5u }, { 7u, 3u }, { 333u, 2u } }) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
         auto image = image_of(width, height, [](uint32_t x, uint32_t y) {
-            return Pixel{uint8_t(x * 37), uint8_t(y * 91), uint8_t(x * y), 255}; });
+            return Pixel { uint8_t(x * 37), uint8_t(y * 91), uint8_t(x * y), 255 };
+        });
         auto png = encode_screenshot_png(image, "lossless");
         ASSERT_TRUE(png) << png.error().text();
         expect_exact(*png, image);

@@ -15,7 +15,7 @@ Bytes stb_inflate(const Bytes& stream)
 {
     int size = 0;
     char* out = stbi_zlib_decode_malloc(reinterpret_cast<const char*>(stream.data()), int(stream.size()), &size);
-    Bytes bytes = out ? Bytes(out, out + size) : Bytes{};
+    Bytes bytes = out ? Bytes(out, out + size) : Bytes {};
     std::free(out); // stb allocates with malloc by default
     return bytes;
 }
@@ -28,14 +28,18 @@ Bytes mixed_data(size_t size)
     Bytes data;
     while (data.size() < size) {
         switch (random() % 3) {
-        case 0: data.insert(data.end(), random() % 5000, uint8_t(random())); break;
+        case 0:
+            data.insert(data.end(), random() % 5000, uint8_t(random()));
+            break;
         case 1:
-            for (uint32_t i = random() % 20000; i > 0; --i) data.push_back(uint8_t(random()));
+            for (uint32_t i = random() % 20000; i > 0; --i)
+                data.push_back(uint8_t(random()));
             break;
         default:
             if (data.size() > 40000) {
                 size_t from = data.size() - 1 - random() % 30000;
-                for (uint32_t i = random() % 3000; i > 0; --i) data.push_back(data[from++]);
+                for (uint32_t i = random() % 3000; i > 0; --i)
+                    data.push_back(data[from++]);
             }
         }
     }
@@ -48,10 +52,11 @@ TEST(ZlibCompressParallel, JoinedPartsInflateToTheInput)
     Bytes data = mixed_data(3'000'000);
     Bytes random_only(900'000);
     std::mt19937 random(5);
-    for (auto& byte : random_only) byte = uint8_t(random());
-    for (const Bytes* input : {&data, &random_only})
-        for (int level : {1, 6, 12})
-            for (unsigned parts : {1u, 2u, 3u, 8u}) {
+    for (auto& byte : random_only)
+        byte = uint8_t(random());
+    for (const Bytes* input : { &data, &random_only })
+        for (int level : { 1, 6, 12 })
+            for (unsigned parts : { 1u, 2u, 3u, 8u }) {
                 SCOPED_TRACE("level " + std::to_string(level) + ", " + std::to_string(parts) + " parts");
                 auto stream = zlib_compress_parallel(*input, level, parts);
                 ASSERT_TRUE(stream) << stream.error().text();

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace frameloft {
 namespace {
 
@@ -22,22 +21,23 @@ protected:
 TEST_F(SettingsFile, MissingFileIsCreatedWithTheDefaultDocument)
 {
     EXPECT_EQ(settings_path(), path());
-    EXPECT_EQ(load_settings(), AppSettings{});
-    EXPECT_EQ(read_bytes(path()), format_settings(AppSettings{}));
+    EXPECT_EQ(load_settings(), AppSettings {});
+    EXPECT_EQ(read_bytes(path()), format_settings(AppSettings {}));
 }
 
 TEST_F(SettingsFile, UnreadableFilesAreReplacedByTheDefaultDocument)
 {
-    for (const std::string bad : {"{\"general\": {}, \"general\": {}}", "\xEF\xBB\xBF{}", "{\"x\": \"\xc3\"}", "{} x"}) {
+    for (const std::string bad :
+        { "{\"general\": {}, \"general\": {}}", "\xEF\xBB\xBF{}", "{\"x\": \"\xc3\"}", "{} x" }) {
         write_bytes(path(), bad);
-        EXPECT_EQ(load_settings(), AppSettings{});
-        EXPECT_EQ(read_bytes(path()), format_settings(AppSettings{}));
+        EXPECT_EQ(load_settings(), AppSettings {});
+        EXPECT_EQ(read_bytes(path()), format_settings(AppSettings {}));
     }
 }
 
 TEST_F(SettingsFile, ReadableFilesAreLeftUnchangedByALoad)
 {
-    for (const std::string good : {"{}", "{\"extra\": [1], \"video\": {\"max_fps\": 60, \"more\": null}}"}) {
+    for (const std::string good : { "{}", "{\"extra\": [1], \"video\": {\"max_fps\": 60, \"more\": null}}" }) {
         write_bytes(path(), good);
         (void)load_settings();
         EXPECT_EQ(read_bytes(path()), good);

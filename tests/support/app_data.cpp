@@ -7,7 +7,8 @@
 
 namespace frameloft::testing {
 
-ScopedAppData::ScopedAppData() : previous_(environment_variable(L"APPDATA"))
+ScopedAppData::ScopedAppData()
+    : previous_(environment_variable(L"APPDATA"))
 {
     SetEnvironmentVariableW(L"APPDATA", to_wide(folder_.path()).c_str());
     std::filesystem::create_directories(std::filesystem::path(to_wide(config_folder())));

@@ -13,7 +13,7 @@ namespace frameloft::testing {
 
 TempFolder::TempFolder()
 {
-    static std::atomic<int> counter{0};
+    static std::atomic<int> counter { 0 };
     wchar_t base[MAX_PATH + 1];
     GetTempPathW(MAX_PATH + 1, base);
     const std::wstring name = std::wstring(base) + L"frameloft-test-" + std::to_wstring(GetCurrentProcessId()) + L"-"
@@ -28,7 +28,10 @@ TempFolder::~TempFolder()
     std::filesystem::remove_all(std::filesystem::path(to_wide(path_)), ignored);
 }
 
-std::string TempFolder::operator/(const std::string& name) const { return path_ + "\\" + name; }
+std::string TempFolder::operator/(const std::string& name) const
+{
+    return path_ + "\\" + name;
+}
 
 void write_bytes(const std::string& path, const std::string& bytes)
 {
@@ -38,7 +41,8 @@ void write_bytes(const std::string& path, const std::string& bytes)
 std::string read_bytes(const std::string& path)
 {
     std::ifstream in(std::filesystem::path(to_wide(path)), std::ios::binary);
-    if (!in) return "<missing>";
+    if (!in)
+        return "<missing>";
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();

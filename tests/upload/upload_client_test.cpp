@@ -27,19 +27,19 @@ class Upload : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const wchar_t* name : {L"HTTP_PROXY", L"HTTPS_PROXY", L"ALL_PROXY", L"NO_PROXY"})
+        for (const wchar_t* name : { L"HTTP_PROXY", L"HTTPS_PROXY", L"ALL_PROXY", L"NO_PROXY" })
             SetEnvironmentVariableW(name, nullptr);
-        auto started = TestService::start({.api_key = api_key});
+        auto started = TestService::start({ .api_key = api_key });
         ASSERT_TRUE(started.ok()) << started.error().text();
         service = std::move(*started);
-        config = Config{service->base_url() + "/api/", api_key};
+        config = Config { service->base_url() + "/api/", api_key };
     }
 
     // A reply to the upload request whose links point back at the service.
     std::string presigned_body(const std::string& name) const
     {
-        return R"({"upload_url":")" + service->base_url() + "/s3/" + name + R"(","url":")" + service->base_url() +
-               "/files/" + name + R"("})";
+        return R"({"upload_url":")" + service->base_url() + "/s3/" + name + R"(","url":")" + service->base_url()
+            + "/files/" + name + R"("})";
     }
 
     Result<std::string> upload(std::string_view bytes, std::chrono::milliseconds timeout = 10s)
@@ -67,7 +67,8 @@ TEST_F(Upload, SendsTheRequestAndPutsTheBytes)
     EXPECT_EQ(post.header("Content-Type"), "application/json");
     EXPECT_EQ(post.header("Accept"), "*/*");
     EXPECT_FALSE(post.has_header("User-Agent"));
-    EXPECT_EQ(post.body, R"({"content_type":"image/png","extension":"png","get_presigned_url":true,"size_bytes":52817})");
+    EXPECT_EQ(
+        post.body, R"({"content_type":"image/png","extension":"png","get_presigned_url":true,"size_bytes":52817})");
 
     const auto& put = requests[1];
     EXPECT_EQ(put.method, "PUT");
@@ -77,7 +78,7 @@ TEST_F(Upload, SendsTheRequestAndPutsTheBytes)
     EXPECT_FALSE(put.has_header("Authorization"));
     EXPECT_EQ(put.body, bytes);
 
-    const auto served = http::fetch({.method = "GET", .url = *link, .headers = {}, .body = "", .timeout = 10s});
+    const auto served = http::fetch({ .method = "GET", .url = *link, .headers = {}, .body = "", .timeout = 10s });
     ASSERT_TRUE(served.ok()) << served.error().text();
     EXPECT_EQ(served->body, bytes);
     EXPECT_EQ(http::find_header(served->headers, "Content-Type"), "image/png");
@@ -104,35 +105,39 @@ TEST_F(Upload, RejectedRequestGivesTheServiceErrorOrTheStatusAndBody)
         std::vector<std::string> chain;
     };
     const Case cases[] = {
-        {401, R"({"error":"Invalid API key"})", "application/json", {"Invalid API key"}},
-        {401, R"({"error":401})", "application/json", {R"(Upload request rejected (401 Unauthorized): {"error":401})"}},
-        {401, "<html><body>Unauthorized</body></html>", "text/html",
-         {"Upload request rejected (401 Unauthorized): <html><body>Unauthorized</body></html>"}},
-        {401, "", "", {"Upload request rejected (401 Unauthorized): "}},
-        {520, "oops", "text/plain", {"Upload request rejected (520 <unknown status code>): oops"}},
-        {300, "many", "text/plain", {"Upload request rejected (300 Multiple Choices): many"}},
-        {500, "caf\xE9", "text/plain; charset=iso-8859-1", {"Upload request rejected (500 Internal Server Error): caf\xC3\xA9"}},
-        {500, "caf\xE9", "text/plain", {"Upload request rejected (500 Internal Server Error): caf\xEF\xBF\xBD"}},
+        { 401, R"({"error":"Invalid API key"})", "application/json", { "Invalid API key" } },
+        { 401, R"({"error":401})", "application/json",
+            { R"(Upload request rejected (401 Unauthorized): {"error":401})" } },
+        { 401, "<html><body>Unauthorized</body></html>", "text/html",
+            { "Upload request rejected (401 Unauthorized): <html><body>Unauthorized</body></html>" } },
+        { 401, "", "", { "Upload request rejected (401 Unauthorized): " } },
+        { 520, "oops", "text/plain", { "Upload request rejected (520 <unknown status code>): oops" } },
+        { 300, "many", "text/plain", { "Upload request rejected (300 Multiple Choices): many" } },
+        { 500, "caf\xE9", "text/plain; charset=iso-8859-1",
+            { "Upload request rejected (500 Internal Server Error): caf\xC3\xA9" } },
+        { 500, "caf\xE9", "text/plain", { "Upload request rejected (500 Internal Server Error): caf\xEF\xBF\xBD" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
         service->clear_scripts();
-        service->script("/api/upload", ScriptedReply{.status = c.status, .body = c.body, .content_type = c.content_type});
+        service->script(
+            "/api/upload", ScriptedReply { .status = c.status, .body = c.body, .content_type = c.content_type });
         const auto link = upload("x");
         ASSERT_FALSE(link.ok());
         EXPECT_EQ(link.error().chain(), c.chain);
     }
-    for (const auto& request : service->requests()) EXPECT_EQ(request.method, "POST"); // never a PUT
+    for (const auto& request : service->requests())
+        EXPECT_EQ(request.method, "POST"); // never a PUT
 }
 
 TEST_F(Upload, UnusablePresignedReplyIsAParseError)
 {
-    for (const int status : {200, 201, 299}) {
-        for (const std::string& body : {std::string(R"({"upload_url":"http://127.0.0.1:1/x"})"), std::string("<html/>"),
-                                       std::string(R"({"upload_url":"u","url":"l","url":"l"})"), std::string()}) {
+    for (const int status : { 200, 201, 299 }) {
+        for (const std::string& body : { std::string(R"({"upload_url":"http://127.0.0.1:1/x"})"),
+                 std::string("<html/>"), std::string(R"({"upload_url":"u","url":"l","url":"l"})"), std::string() }) {
             SCOPED_TRACE(std::to_string(status) + " " + body);
             service->clear_scripts();
-            service->script("/api/upload", ScriptedReply{.status = status, .body = body});
+            service->script("/api/upload", ScriptedReply { .status = status, .body = body });
             const auto link = upload("x");
             ASSERT_FALSE(link.ok());
             EXPECT_EQ(link.error().top(), "Failed to parse presigned response JSON");
@@ -143,8 +148,13 @@ TEST_F(Upload, UnusablePresignedReplyIsAParseError)
 
 TEST_F(Upload, StalledReplyBodiesEndTheCall)
 {
-    ScriptedReply stalled{.status = 200, .body = presigned_body("d.png"), .content_type = "application/json",
-                          .headers = {}, .delay = 0ms, .never_answer = false, .stall_body = true};
+    ScriptedReply stalled { .status = 200,
+        .body = presigned_body("d.png"),
+        .content_type = "application/json",
+        .headers = {},
+        .delay = 0ms,
+        .never_answer = false,
+        .stall_body = true };
     service->script("/api/upload", stalled);
     const auto unread = upload("x", 1500ms);
     ASSERT_FALSE(unread.ok());
@@ -165,11 +175,11 @@ TEST_F(Upload, AcceptedReplyFormsAndStatuses)
     const std::string object = presigned_body("a.png");
     const std::string with_extras = R"({"id":7,"expires":null,)" + object.substr(1);
     const std::string array = "[\"" + service->base_url() + "/s3/a.png\",\"" + service->base_url() + "/files/a.png\"]";
-    for (const int status : {200, 299}) {
-        for (const auto& body : {object, with_extras, array}) {
+    for (const int status : { 200, 299 }) {
+        for (const auto& body : { object, with_extras, array }) {
             SCOPED_TRACE(std::to_string(status) + " " + body);
             service->clear_scripts();
-            service->script("/api/upload", ScriptedReply{.status = status, .body = body});
+            service->script("/api/upload", ScriptedReply { .status = status, .body = body });
             const auto link = upload("bytes");
             ASSERT_TRUE(link.ok()) << link.error().text();
             EXPECT_EQ(*link, service->base_url() + "/files/a.png");
@@ -183,22 +193,24 @@ TEST_F(Upload, FailedPutGivesItsStatusAndBodyUnsearched)
 {
     const std::string xml = "<?xml version=\"1.0\"?><Error><Code>AccessDenied</Code></Error>";
     const std::pair<ScriptedReply, std::string> cases[] = {
-        {{.status = 403, .body = xml, .content_type = "application/xml"}, "Direct S3 upload failed (403 Forbidden): " + xml},
-        {{.status = 400, .body = R"({"error":"bad"})"}, R"(Direct S3 upload failed (400 Bad Request): {"error":"bad"})"},
-        {{.status = 300, .body = ""}, "Direct S3 upload failed (300 Multiple Choices): "},
+        { { .status = 403, .body = xml, .content_type = "application/xml" },
+            "Direct S3 upload failed (403 Forbidden): " + xml },
+        { { .status = 400, .body = R"({"error":"bad"})" },
+            R"(Direct S3 upload failed (400 Bad Request): {"error":"bad"})" },
+        { { .status = 300, .body = "" }, "Direct S3 upload failed (300 Multiple Choices): " },
     };
     for (const auto& [reply, text] : cases) {
         SCOPED_TRACE(text);
         service->clear_scripts();
-        service->script("/api/upload", ScriptedReply{.status = 200, .body = presigned_body("b.png")});
+        service->script("/api/upload", ScriptedReply { .status = 200, .body = presigned_body("b.png") });
         service->script("/s3/b.png", reply);
         const auto link = upload("x");
         ASSERT_FALSE(link.ok());
-        EXPECT_EQ(link.error().chain(), std::vector<std::string>{text});
+        EXPECT_EQ(link.error().chain(), std::vector<std::string> { text });
     }
     service->clear_scripts();
-    service->script("/api/upload", ScriptedReply{.status = 200, .body = presigned_body("c.png")});
-    service->script("/s3/c.png", ScriptedReply{.status = 299, .body = "ignored"});
+    service->script("/api/upload", ScriptedReply { .status = 200, .body = presigned_body("c.png") });
+    service->script("/s3/c.png", ScriptedReply { .status = 299, .body = "ignored" });
     const auto link = upload("x");
     ASSERT_TRUE(link.ok()) << link.error().text();
 }
@@ -210,15 +222,15 @@ TEST_F(Upload, RequestThatCannotBeSentNamesThePost)
     const std::string refused_endpoint = (*closed)->base_url();
     closed->reset(); // nothing listens there any more
 
-    service->script("/silent/upload", ScriptedReply{.never_answer = true});
+    service->script("/silent/upload", ScriptedReply { .never_answer = true });
     const std::pair<Config, std::chrono::milliseconds> cases[] = {
-        {Config{"", api_key}, 10s},
-        {Config{"   ", api_key}, 10s},
-        {Config{"not a url", api_key}, 10s},
-        {Config{service->base_url(), "key\r\nX-Injected: 1"}, 10s},
-        {Config{service->base_url(), "key\n"}, 10s},
-        {Config{refused_endpoint, api_key}, 10s},
-        {Config{service->base_url() + "/silent", api_key}, 1500ms},
+        { Config { "", api_key }, 10s },
+        { Config { "   ", api_key }, 10s },
+        { Config { "not a url", api_key }, 10s },
+        { Config { service->base_url(), "key\r\nX-Injected: 1" }, 10s },
+        { Config { service->base_url(), "key\n" }, 10s },
+        { Config { refused_endpoint, api_key }, 10s },
+        { Config { service->base_url() + "/silent", api_key }, 1500ms },
     };
     for (const auto& [bad, timeout] : cases) {
         SCOPED_TRACE(bad.api_endpoint + " / " + bad.api_key);
@@ -237,18 +249,18 @@ TEST_F(Upload, RequestThatCannotBeSentNamesThePost)
 
 TEST_F(Upload, PutThatCannotBeSentNamesThePut)
 {
-    for (const std::string& body : {std::string(R"({"upload_url":"not a url","url":"l"})"),
-                                   std::string(R"({"upload_url":"ftp://127.0.0.1/x","url":"l"})")}) {
+    for (const std::string& body : { std::string(R"({"upload_url":"not a url","url":"l"})"),
+             std::string(R"({"upload_url":"ftp://127.0.0.1/x","url":"l"})") }) {
         SCOPED_TRACE(body);
         service->clear_scripts();
-        service->script("/api/upload", ScriptedReply{.status = 200, .body = body});
+        service->script("/api/upload", ScriptedReply { .status = 200, .body = body });
         const auto link = upload("x");
         ASSERT_FALSE(link.ok());
         EXPECT_EQ(link.error().top(), "Failed to upload binary data directly to S3");
     }
     service->clear_scripts();
-    service->script("/api/upload", ScriptedReply{.status = 200, .body = presigned_body("slow.png")});
-    service->script("/s3/slow.png", ScriptedReply{.never_answer = true});
+    service->script("/api/upload", ScriptedReply { .status = 200, .body = presigned_body("slow.png") });
+    service->script("/s3/slow.png", ScriptedReply { .never_answer = true });
     const auto link = upload("x", 1500ms);
     ASSERT_FALSE(link.ok());
     EXPECT_EQ(link.error().top(), "Failed to upload binary data directly to S3");
@@ -256,10 +268,13 @@ TEST_F(Upload, PutThatCannotBeSentNamesThePut)
 
 TEST_F(Upload, RedirectToAnotherHostDropsTheKey)
 {
-    auto other = TestService::start({.api_key = api_key});
+    auto other = TestService::start({ .api_key = api_key });
     ASSERT_TRUE(other.ok());
-    service->script("/api/upload", ScriptedReply{.status = 307, .body = "", .content_type = "",
-                                                 .headers = {{"Location", (*other)->base_url() + "/api/upload"}}});
+    service->script("/api/upload",
+        ScriptedReply { .status = 307,
+            .body = "",
+            .content_type = "",
+            .headers = { { "Location", (*other)->base_url() + "/api/upload" } } });
     const auto link = upload("x");
     ASSERT_FALSE(link.ok());
     EXPECT_EQ(link.error().text(), "Invalid API key"); // the other host's own answer to a request without a key
@@ -267,7 +282,8 @@ TEST_F(Upload, RedirectToAnotherHostDropsTheKey)
     ASSERT_EQ(there.size(), 1u);
     EXPECT_EQ(there[0].method, "POST");
     EXPECT_FALSE(there[0].has_header("Authorization"));
-    EXPECT_EQ(there[0].body, R"({"content_type":"image/png","extension":"png","get_presigned_url":true,"size_bytes":1})");
+    EXPECT_EQ(
+        there[0].body, R"({"content_type":"image/png","extension":"png","get_presigned_url":true,"size_bytes":1})");
 }
 
 TEST_F(Upload, FiftyMegabytesArriveIntact)
@@ -295,11 +311,14 @@ TEST(UploadService, StoresObjectsOnlyInsideItsFolder)
     const testing::TempFolder temp;
     const std::string folder = temp / "store";
     ASSERT_TRUE(CreateDirectoryW(to_wide(folder).c_str(), nullptr));
-    auto service = TestService::start({.storage_folder = folder});
+    auto service = TestService::start({ .storage_folder = folder });
     ASSERT_TRUE(service.ok()) << service.error().text();
     const auto put = [&](const std::string& name) {
-        return http::fetch({.method = "PUT", .url = (*service)->base_url() + "/s3/" + name, .headers = {},
-                            .body = "bytes", .timeout = 10s});
+        return http::fetch({ .method = "PUT",
+            .url = (*service)->base_url() + "/s3/" + name,
+            .headers = {},
+            .body = "bytes",
+            .timeout = 10s });
     };
     const auto kept = put("kept.png");
     ASSERT_TRUE(kept.ok()) << kept.error().text();

@@ -26,20 +26,24 @@ int fail(const std::string& message)
 int main()
 {
     const auto config = load_config();
-    if (!is_configured(config)) return fail("config.toml holds no API key: " + config_path());
+    if (!is_configured(config))
+        return fail("config.toml holds no API key: " + config_path());
     const AppSettings settings = load_settings();
 
     const SelectionResult selection = select_region(CaptureMode::Screenshot);
-    if (selection.kind != SelectionKind::Snap) return fail("the selection was cancelled");
+    if (selection.kind != SelectionKind::Snap)
+        return fail("the selection was cancelled");
 
-    const auto png = capture_and_encode_png(selection.x, selection.y, selection.width, selection.height,
-                                            settings.general.image_compression);
-    if (!png) return fail(png.error().text());
+    const auto png = capture_and_encode_png(
+        selection.x, selection.y, selection.width, selection.height, settings.general.image_compression);
+    if (!png)
+        return fail(png.error().text());
     const std::string_view bytes(reinterpret_cast<const char*>(png->data()), png->size());
     const auto link = upload_file(bytes, "png", "image/png", *config);
-    if (!link) return fail(link.error().text());
+    if (!link)
+        return fail(link.error().text());
 
     std::printf("%d x %d at (%d, %d), %zu bytes of PNG\n%s\n", selection.width, selection.height, selection.x,
-                selection.y, png->size(), link->c_str());
+        selection.y, png->size(), link->c_str());
     return 0;
 }

@@ -23,14 +23,17 @@ bool parse_arguments(const std::vector<std::string>& arguments, Options& options
             positional.push_back(arguments[i]);
         }
     }
-    if (positional.size() < 2 || positional.size() > 3) return false;
+    if (positional.size() < 2 || positional.size() > 3)
+        return false;
     unsigned port = 0;
     const auto& text = positional[0];
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
-    if (error != std::errc() || end != text.data() + text.size() || port > 65535) return false;
+    if (error != std::errc() || end != text.data() + text.size() || port > 65535)
+        return false;
     options.port = static_cast<uint16_t>(port);
     options.storage_folder = positional[1];
-    if (positional.size() == 3) options.ffmpeg_file = positional[2];
+    if (positional.size() == 3)
+        options.ffmpeg_file = positional[2];
     return true;
 }
 
@@ -40,7 +43,8 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!parse_arguments(std::vector<std::string>(argv + 1, argv + argc), options)) {
-        std::fprintf(stderr, "usage: frameloft-test-service.exe <port> <storage folder> [<ffmpeg.exe>] [--api-key <key>]\n");
+        std::fprintf(
+            stderr, "usage: frameloft-test-service.exe <port> <storage folder> [<ffmpeg.exe>] [--api-key <key>]\n");
         return 2;
     }
     auto service = TestService::start(options);

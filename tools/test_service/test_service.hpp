@@ -15,8 +15,8 @@ namespace frameloft::test_service {
 // What the service received, as it arrived.
 struct RecordedRequest {
     std::string method;
-    std::string target;                                      // as on the request line (absolute when proxied)
-    std::string path;                                        // the path alone, without query
+    std::string target; // as on the request line (absolute when proxied)
+    std::string path; // the path alone, without query
     std::vector<std::pair<std::string, std::string>> headers; // in arrival order
     std::string body;
 
@@ -31,17 +31,17 @@ struct ScriptedReply {
     std::string body;
     std::string content_type = "application/json"; // sent as it is (may carry a charset); empty: none
     std::vector<std::pair<std::string, std::string>> headers;
-    std::chrono::milliseconds delay{0}; // before the reply; the service's stop cuts it short
-    bool never_answer = false;          // hold the connection until the service stops
-    bool stall_body = false;            // send the head and half the body, then hold the connection
+    std::chrono::milliseconds delay { 0 }; // before the reply; the service's stop cuts it short
+    bool never_answer = false; // hold the connection until the service stops
+    bool stall_body = false; // send the head and half the body, then hold the connection
 };
 
 struct Options {
     std::string host = "127.0.0.1";
-    uint16_t port = 0;          // 0: an ephemeral port
+    uint16_t port = 0; // 0: an ephemeral port
     std::string api_key = "test-key";
     std::string storage_folder; // when set, PUT bytes are also written there
-    std::string ffmpeg_file;    // served at GET /downloads/ffmpeg.exe when set
+    std::string ffmpeg_file; // served at GET /downloads/ffmpeg.exe when set
 };
 
 // A small HTTP service on loopback that speaks the web service's side of the

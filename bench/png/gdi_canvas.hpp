@@ -1,7 +1,7 @@
 #pragma once
 
-#include "capture/rgba_image.hpp"
 #include "common/handle.hpp"
+#include "common/rgba_image.hpp"
 
 #include <map>
 #include <string>
@@ -28,7 +28,7 @@ public:
     void round_rect(RECT rect, int radius, COLORREF fill, COLORREF outline);
     // Draws ClearType text with its top-left at x, y; returns its width.
     int text(int x, int y, std::wstring_view text, std::wstring_view face, int height, COLORREF colour,
-             int weight = FW_NORMAL);
+        int weight = FW_NORMAL);
 
     // Direct access to the pixels, B, G, R, X per pixel.
     uint8_t* bits() { return bits_; }

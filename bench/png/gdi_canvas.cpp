@@ -4,16 +4,27 @@
 
 namespace frameloft::bench {
 
-Canvas::Canvas(int width, int height) : width_(width), height_(height)
+Canvas::Canvas(int width, int height)
+    : width_(width)
+    , height_(height)
 {
-    BITMAPINFO info{};
-    info.bmiHeader = {.biSize = sizeof(BITMAPINFOHEADER), .biWidth = width, .biHeight = -height, .biPlanes = 1,
-                      .biBitCount = 32, .biCompression = BI_RGB, .biSizeImage = 0, .biXPelsPerMeter = 0,
-                      .biYPelsPerMeter = 0, .biClrUsed = 0, .biClrImportant = 0};
+    BITMAPINFO info {};
+    info.bmiHeader = { .biSize = sizeof(BITMAPINFOHEADER),
+        .biWidth = width,
+        .biHeight = -height,
+        .biPlanes = 1,
+        .biBitCount = 32,
+        .biCompression = BI_RGB,
+        .biSizeImage = 0,
+        .biXPelsPerMeter = 0,
+        .biYPelsPerMeter = 0,
+        .biClrUsed = 0,
+        .biClrImportant = 0 };
     void* bits = nullptr;
     bitmap_.reset(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     dc_.reset(CreateCompatibleDC(nullptr));
-    if (!dc_ || !bitmap_) throw std::runtime_error("cannot create a drawing surface");
+    if (!dc_ || !bitmap_)
+        throw std::runtime_error("cannot create a drawing surface");
     bits_ = static_cast<uint8_t*>(bits);
     // Stays selected for the canvas's life: the DC is deleted before the bitmap.
     SelectObject(dc_.get(), bitmap_.get());
@@ -48,7 +59,7 @@ void Canvas::vertical_gradient(RECT rect, COLORREF top, COLORREF bottom)
             int a = (top >> shift) & 0xFF, b = (bottom >> shift) & 0xFF;
             return a + (b - a) * y / (h > 1 ? h - 1 : 1);
         };
-        fill({rect.left, rect.top + y, rect.right, rect.top + y + 1}, RGB(mix(0), mix(8), mix(16)));
+        fill({ rect.left, rect.top + y, rect.right, rect.top + y + 1 }, RGB(mix(0), mix(8), mix(16)));
     }
 }
 
@@ -72,10 +83,11 @@ void Canvas::round_rect(RECT rect, int radius, COLORREF fill_colour, COLORREF ou
 
 HFONT Canvas::font(std::wstring_view face, int height, int weight)
 {
-    auto key = std::tuple{std::wstring(face), height, weight};
+    auto key = std::tuple { std::wstring(face), height, weight };
     auto found = fonts_.find(key);
-    if (found != fonts_.end()) return found->second.get();
-    LOGFONTW spec{};
+    if (found != fonts_.end())
+        return found->second.get();
+    LOGFONTW spec {};
     spec.lfHeight = -height;
     spec.lfWeight = weight;
     spec.lfCharSet = DEFAULT_CHARSET;
@@ -89,7 +101,7 @@ int Canvas::text(int x, int y, std::wstring_view text, std::wstring_view face, i
     auto selected = select_into(dc(), font(face, height, weight));
     SetTextColor(dc(), colour);
     TextOutW(dc(), x, y, text.data(), int(text.size()));
-    SIZE size{};
+    SIZE size {};
     GetTextExtentPoint32W(dc(), text.data(), int(text.size()), &size);
     return size.cx;
 }
@@ -97,7 +109,7 @@ int Canvas::text(int x, int y, std::wstring_view text, std::wstring_view face, i
 RgbaImage Canvas::image()
 {
     GdiFlush();
-    RgbaImage out{uint32_t(width_), uint32_t(height_), std::vector<uint8_t>(size_t(width_) * height_ * 4)};
+    RgbaImage out { uint32_t(width_), uint32_t(height_), std::vector<uint8_t>(size_t(width_) * height_ * 4) };
     for (size_t i = 0; i < out.pixels.size(); i += 4) {
         out.pixels[i] = bits_[i + 2];
         out.pixels[i + 1] = bits_[i + 1];

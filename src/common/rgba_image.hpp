@@ -17,8 +17,9 @@ struct RgbaImage {
 // Wraps bytes as an image; nullopt when they are not exactly width × height pixels.
 inline std::optional<RgbaImage> make_rgba_image(uint32_t width, uint32_t height, std::vector<uint8_t> bytes)
 {
-    if (bytes.size() != uint64_t{width} * height * 4) return std::nullopt;
-    return RgbaImage{width, height, std::move(bytes)};
+    if (bytes.size() != uint64_t { width } * height * 4)
+        return std::nullopt;
+    return RgbaImage { width, height, std::move(bytes) };
 }
 
 } // namespace frameloft

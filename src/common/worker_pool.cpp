@@ -1,4 +1,4 @@
-#include "png/worker_pool.hpp"
+#include "common/worker_pool.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -17,7 +17,7 @@ namespace {
 struct Batch {
     const std::function<void(size_t)>* job;
     size_t count;
-    std::atomic<size_t> next{0};
+    std::atomic<size_t> next { 0 };
     size_t done = 0; // guarded by the pool's mutex
     std::exception_ptr error;
 };
@@ -36,21 +36,24 @@ public:
         auto batch = std::make_shared<Batch>(&job, count);
         {
             std::lock_guard lock(mutex_);
-            if (!threads_.empty()) batches_.push_back(batch);
+            if (!threads_.empty())
+                batches_.push_back(batch);
         }
         wake_.notify_all();
         work_on(*batch);
         std::unique_lock lock(mutex_);
         finished_.wait(lock, [&] { return batch->done == batch->count; });
         std::erase(batches_, batch);
-        if (batch->error) std::rethrow_exception(batch->error);
+        if (batch->error)
+            std::rethrow_exception(batch->error);
     }
 
 private:
     explicit WorkerPool(unsigned workers)
     {
         try {
-            for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { serve(); });
+            for (unsigned i = 0; i < workers; ++i)
+                threads_.emplace_back([this] { serve(); });
         } catch (const std::system_error&) {
             // Fewer workers: the callers do the rest.
         }
@@ -67,8 +70,10 @@ private:
                 error = std::current_exception();
             }
             std::lock_guard lock(mutex_);
-            if (error && !batch.error) batch.error = error;
-            if (++batch.done == batch.count) finished_.notify_all();
+            if (error && !batch.error)
+                batch.error = error;
+            if (++batch.done == batch.count)
+                finished_.notify_all();
         }
     }
 
@@ -99,7 +104,8 @@ private:
 
 void run_on_workers(size_t count, const std::function<void(size_t)>& job)
 {
-    if (count == 0) return;
+    if (count == 0)
+        return;
     WorkerPool::shared().run(count, job);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/rgba_image.hpp"
+#include "common/rgba_image.hpp"
 
 #include <string>
 #include <vector>

@@ -4,12 +4,12 @@
 # side-by-side table. The images are the benchmark's built-in set, written
 # out as PNG files, or the PNG files given after the options.
 #
-#   bench/compare.sh [-b BUILD_FOLDER] [-n RUNS] [FILE.png ...]
+#   bench/png/compare.sh [-b BUILD_FOLDER] [-n RUNS] [FILE.png ...]
 #
 # Times are medians of RUNS runs (default 5); ours are measured inside the
 # benchmark program (encoding only), the tools' as whole processes.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$root/build
 runs=5
 while getopts "b:n:" option; do
@@ -21,7 +21,7 @@ while getopts "b:n:" option; do
 done
 shift $((OPTIND - 1))
 
-bench=$build/bench/png_bench.exe
+bench=$build/bench/png/png_bench.exe
 [ -x "$bench" ] || { echo "compare: $bench is missing; build the png_bench target" >&2; exit 1; }
 for tool in pngquant optipng; do
   command -v $tool >/dev/null || { echo "compare: $tool is not installed" >&2; exit 1; }
