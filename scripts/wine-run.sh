@@ -5,9 +5,18 @@
 #               directory under ctest); made on first use.
 #   DISPLAY     when unset, a private Xvfb is started and stopped afterwards
 #               (parallel runs share one display: set DISPLAY for them).
+#   FRAMELOFT_RUN_TIMEOUT
+#               seconds the program may run; a program still running then is
+#               stopped and the run fails with 124, its output shown.
 #
 # Output goes through files, not pipes: Wine's background services inherit the
 # standard streams of whoever started them and would hold a reader's pipe open.
+# The files are shown however the run ends: normally, on its time-out, or when
+# it is interrupted.
+#
+# The run stops only what it started itself: its program and its private Xvfb.
+# The Wine server and the Wine services of the prefix are shared with every
+# other run, so they are left alone.
 set -u
 
 wine=/usr/lib/wine/wine64
@@ -24,21 +33,22 @@ start_xvfb() {
     [ -e "/tmp/.X$n-lock" ] && continue
     Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 </dev/null &
     xvfb_pid=$!
+    # Two runs may try the same number at once: the display is this run's
+    # only when the lock file names this run's Xvfb.
     for _ in $(seq 50); do
-      [ -e "/tmp/.X11-unix/X$n" ] && { export DISPLAY=":$n"; return 0; }
+      if [ -e "/tmp/.X11-unix/X$n" ] && [ "$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb_pid" ]; then
+        export DISPLAY=":$n"
+        return 0
+      fi
       kill -0 "$xvfb_pid" 2>/dev/null || break
       sleep 0.1
     done
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=
   done
   echo "wine-run: no X display could be started" >&2
   exit 125
-}
-# A private display dies with this run, and so do the Wine processes tied to it.
-stop_xvfb() {
-  [ -n "$xvfb_pid" ] || return 0
-  "$wineserver" -k 2>/dev/null
-  kill "$xvfb_pid" 2>/dev/null
-  wait "$xvfb_pid" 2>/dev/null
 }
 
 # The first run makes the prefix; parallel runs wait for it under a lock.
@@ -57,13 +67,68 @@ prepare_prefix() {
   ) 9>"$WINEPREFIX.lock"
 }
 
+program_pid=
+watchdog_pid=
+out=
+err=
+# Ends the program if it still runs, shows its output and stops the private
+# display; Wine processes that the program left on that display end with it.
+finish() {
+  if [ -n "$watchdog_pid" ]; then
+    kill "$watchdog_pid" 2>/dev/null
+    wait "$watchdog_pid" 2>/dev/null
+    watchdog_pid=
+  fi
+  if [ -n "$program_pid" ]; then
+    kill -KILL "$program_pid" 2>/dev/null
+    wait "$program_pid" 2>/dev/null
+    program_pid=
+  fi
+  if [ -n "$out" ]; then
+    cat "$out"
+    cat "$err" >&2
+    rm -f "$out" "$err" "$out.expired"
+    out=
+  fi
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=
+  fi
+}
+trap finish EXIT
+for signal in TERM INT HUP; do
+  # shellcheck disable=SC2064
+  trap "echo 'wine-run: interrupted by SIG$signal' >&2; exit 143" "$signal"
+done
+
+# Stops the program once the time-out has passed, and leaves a mark that it did.
+# Its streams are not the run's: nothing of it may hold a reader's pipe open.
+start_watchdog() {
+  (
+    trap 'kill "$sleeper" 2>/dev/null; exit 0' TERM
+    sleep "$1" &
+    sleeper=$!
+    wait "$sleeper"
+    touch "$out.expired"
+    kill -KILL "$program_pid" 2>/dev/null
+  ) </dev/null >/dev/null 2>&1 &
+  watchdog_pid=$!
+}
+
 [ -n "${DISPLAY:-}" ] || start_xvfb
-trap stop_xvfb EXIT
 prepare_prefix
 
 out=$(mktemp) err=$(mktemp)
-"$wine" "$@" >"$out" 2>"$err" </dev/null
+"$wine" "$@" >"$out" 2>"$err" </dev/null &
+program_pid=$!
+[ -z "${FRAMELOFT_RUN_TIMEOUT:-}" ] || start_watchdog "$FRAMELOFT_RUN_TIMEOUT"
+wait "$program_pid"
 rc=$?
-cat "$out"; cat "$err" >&2
-rm -f "$out" "$err"
+program_pid=
+if [ -e "$out.expired" ]; then
+  echo "wine-run: $* did not end within $FRAMELOFT_RUN_TIMEOUT s; stopped it" >&2
+  rc=124
+fi
+finish
 exit "$rc"

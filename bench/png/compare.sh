@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Compares the screenshot PNG encoding with pngquant (palette mode) and
 # optipng (lossless mode) on the same images, in one run, and prints a
-# side-by-side table. The images are the benchmark's built-in set, written
-# out as PNG files, or the PNG files given after the options.
+# side-by-side table. The images are the PNG files given after the options
+# (bench/png/render_screens.sh renders real screens for it), or else the
+# benchmark's built-in set, written out as PNG files.
 #
 #   bench/png/compare.sh [-b BUILD_FOLDER] [-n RUNS] [FILE.png ...]
 #
@@ -39,9 +40,6 @@ else
   cp "$@" "$work/images/"
 fi
 images=("$work"/images/*.png)
-bench_args=()
-for image in "${images[@]}"; do bench_args+=("$(windows_path "$image")"); done
-run_bench --runs "$runs" "${bench_args[@]}" >"$work/bench.txt"
 
 # Median wall time in milliseconds of running a command RUNS times.
 median_ms() {
@@ -57,10 +55,13 @@ file_size() { if [ -f "$1" ]; then stat -c %s "$1"; else echo "-"; fi; }
 ours() { awk -v m="$1" -v f="$2" -v c="$3" '$1 == m && $2 == f { print $c }' "$work/bench.txt"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b == 0) print "-"; else printf "%.2f", a / b }'; }
 
-printf '%-24s | %-33s | %-33s | %-11s || %-33s | %-33s | %-11s\n' image "palette (ours) bytes / ms" \
+printf '%-38s | %-33s | %-33s | %-11s || %-33s | %-33s | %-11s\n' image "palette (ours) bytes / ms" \
   "pngquant --speed 3 -Q 75-98" "bytes/time" "lossless (ours) bytes / ms" "optipng -o2" "bytes/time"
+# Each image is timed by the benchmark and right after by the tools, so that
+# on a shared machine both meet much the same load.
 for image in "${images[@]}"; do
   name=$(basename "$image")
+  run_bench --runs "$runs" "$(windows_path "$image")" >"$work/bench.txt"
   quant_out=$work/out/quant-$name optipng_out=$work/out/optipng-$name
   quant_ms=$(median_ms pngquant --speed 3 --quality 75-98 --force --output "$quant_out" "$image")
   optipng_ms=$(median_ms optipng -quiet -o2 -clobber -force -out "$optipng_out" "$image")
@@ -68,7 +69,7 @@ for image in "${images[@]}"; do
   [ "$quant_bytes" = "-" ] && quant_ms="-" # quality too low: pngquant writes nothing
   palette_bytes=$(ours palette "$name" 5) palette_ms=$(ours palette "$name" 4)
   lossless_bytes=$(ours lossless "$name" 5) lossless_ms=$(ours lossless "$name" 4)
-  printf '%-24s | %14s B %13s ms | %14s B %13s ms | %4s / %4s || %14s B %13s ms | %14s B %13s ms | %4s / %4s\n' "$name" \
+  printf '%-38s | %14s B %13s ms | %14s B %13s ms | %4s / %4s || %14s B %13s ms | %14s B %13s ms | %4s / %4s\n' "$name" \
     "$palette_bytes" "$palette_ms" "$quant_bytes" "$quant_ms" \
     "$(ratio "$palette_bytes" "$quant_bytes")" "$(ratio "$palette_ms" "$quant_ms")" \
     "$lossless_bytes" "$lossless_ms" "$optipng_bytes" "$optipng_ms" \

@@ -87,13 +87,13 @@ HFONT Canvas::font(std::wstring_view face, int height, int weight)
     auto found = fonts_.find(key);
     if (found != fonts_.end())
         return found->second.get();
-    LOGFONTW spec {};
-    spec.lfHeight = -height;
-    spec.lfWeight = weight;
-    spec.lfCharSet = DEFAULT_CHARSET;
-    spec.lfQuality = CLEARTYPE_QUALITY;
-    face.copy(spec.lfFaceName, LF_FACESIZE - 1);
-    return fonts_.emplace(key, UniqueFont(CreateFontIndirectW(&spec))).first->second.get();
+    LOGFONTW logfont {};
+    logfont.lfHeight = -height;
+    logfont.lfWeight = weight;
+    logfont.lfCharSet = DEFAULT_CHARSET;
+    logfont.lfQuality = CLEARTYPE_QUALITY;
+    face.copy(logfont.lfFaceName, LF_FACESIZE - 1);
+    return fonts_.emplace(key, UniqueFont(CreateFontIndirectW(&logfont))).first->second.get();
 }
 
 int Canvas::text(int x, int y, std::wstring_view text, std::wstring_view face, int height, COLORREF colour, int weight)

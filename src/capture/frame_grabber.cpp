@@ -1,6 +1,7 @@
 #include "capture/frame_grabber.hpp"
 
 #include "capture/bitmap_header.hpp"
+#include "capture/gdi_calls.hpp"
 #include "capture/pixel_order.hpp"
 #include "common/handle.hpp"
 #include "common/win_error.hpp"
@@ -34,6 +35,12 @@ struct FrameGrabber::Devices {
 Result<FrameGrabber> FrameGrabber::create(
     int32_t x, int32_t y, int32_t source_width, int32_t source_height, int32_t output_width, int32_t output_height)
 {
+    return create(x, y, source_width, source_height, output_width, output_height, GdiCalls {});
+}
+
+Result<FrameGrabber> FrameGrabber::create(int32_t x, int32_t y, int32_t source_width, int32_t source_height,
+    int32_t output_width, int32_t output_height, const GdiCalls& gdi)
+{
     const uint32_t frame_length = frame_byte_count(output_width, output_height);
     if (source_width <= 0 || source_height <= 0 || frame_length == 0)
         return Error("Invalid capture dimensions");
@@ -42,7 +49,7 @@ Result<FrameGrabber> FrameGrabber::create(
     devices->screen = screen_dc();
     if (!devices->screen)
         return Error("Failed to get screen DC");
-    devices->memory = UniqueMemoryDc(CreateCompatibleDC(devices->screen.get()));
+    devices->memory = UniqueMemoryDc(gdi.create_compatible_dc(devices->screen.get()));
     if (!devices->memory)
         return Error("Failed to create compatible DC");
 
@@ -58,7 +65,8 @@ Result<FrameGrabber> FrameGrabber::create(
 
     BITMAPINFO header = top_down_32bit_header(output_width, output_height, frame_length);
     void* pixels = nullptr;
-    devices->dib = UniqueBitmap(CreateDIBSection(devices->memory.get(), &header, DIB_RGB_COLORS, &pixels, nullptr, 0));
+    devices->dib
+        = UniqueBitmap(gdi.create_dib_section(devices->memory.get(), &header, DIB_RGB_COLORS, &pixels, nullptr, 0));
     if (!devices->dib || !pixels)
         return Error("Failed to create DIB section");
     devices->pixels = static_cast<uint8_t*>(pixels);
@@ -78,9 +86,9 @@ Result<std::span<const uint8_t>> FrameGrabber::grab_frame()
 {
     const Devices& d = *devices_;
     if (!d.scales()) {
-        if (!BitBlt(
-                d.memory.get(), 0, 0, d.source_width, d.source_height, d.screen.get(), d.source_x, d.source_y, SRCCOPY))
-            return last_error().context("BitBlt failed");
+        if (const auto failure = win32_failure(BitBlt(d.memory.get(), 0, 0, d.source_width, d.source_height,
+                d.screen.get(), d.source_x, d.source_y, SRCCOPY)))
+            return failure->error().context("BitBlt failed");
     } else if (!StretchBlt(d.memory.get(), 0, 0, d.output_width, d.output_height, d.screen.get(), d.source_x,
                    d.source_y, d.source_width, d.source_height, SRCCOPY)) {
         return Error("StretchBlt failed");

@@ -9,6 +9,8 @@
 
 namespace frameloft {
 
+struct GdiCalls;
+
 // The frame source of a recording: keeps its device contexts and a 32-bit DIB
 // section of the output size for its whole life, so each frame costs one blit.
 class FrameGrabber {
@@ -16,6 +18,9 @@ public:
     // Every size must be positive; a smaller output size is scaled with HALFTONE.
     [[nodiscard]] static Result<FrameGrabber> create(
         int32_t x, int32_t y, int32_t source_width, int32_t source_height, int32_t output_width, int32_t output_height);
+    // The same through the given GDI calls (capture/gdi_calls.hpp).
+    [[nodiscard]] static Result<FrameGrabber> create(int32_t x, int32_t y, int32_t source_width, int32_t source_height,
+        int32_t output_width, int32_t output_height, const GdiCalls& gdi);
 
     FrameGrabber(FrameGrabber&&) noexcept;
     FrameGrabber& operator=(FrameGrabber&&) noexcept;

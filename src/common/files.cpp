@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <optional>
+
 namespace frameloft {
 namespace {
 
@@ -38,21 +40,61 @@ Result<std::wstring> write_temporary_beside(const std::wstring& target, std::str
 }
 
 // Another program reading the target holds it open for a moment; wait it out.
-bool move_over(const std::wstring& from, const std::wstring& to)
+Result<void> move_over(const std::wstring& from, const std::wstring& to)
 {
     for (int attempt = 0;; ++attempt) {
-        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            return true;
-        const DWORD error = GetLastError();
-        if (attempt == 20 || (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED))
-            return false;
+        const auto failure
+            = win32_failure(MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+        if (!failure)
+            return {};
+        if (attempt == 20 || (failure->code != ERROR_SHARING_VIOLATION && failure->code != ERROR_ACCESS_DENIED))
+            return failure->error();
         Sleep(10);
     }
 }
 
+struct EntryAttributes {
+    DWORD attributes = 0;
+    DWORD reparse_tag = 0;
+};
+
+// The reparse point's own attributes, for entries that the system cannot open
+// through their reparse point (a tag it does not know, such as an app alias).
+std::optional<EntryAttributes> reparse_point_attributes(const std::wstring& path)
+{
+    // A wildcard would make the search report some other entry.
+    if (path.find_first_of(L"*?") != std::wstring::npos)
+        return std::nullopt;
+    WIN32_FIND_DATAW found {};
+    const UniqueFind search(FindFirstFileW(path.c_str(), &found));
+    if (!search)
+        return std::nullopt;
+    // dwReserved0 carries the reparse tag when the entry is a reparse point.
+    const bool reparse = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    return EntryAttributes { found.dwFileAttributes, reparse ? found.dwReserved0 : 0 };
+}
+
+// The attributes of the entry at path, links and junctions followed.
+std::optional<EntryAttributes> query_attributes(const std::string& path)
+{
+    const std::wstring wide = to_wide(path);
+    // No access rights are needed to read attributes; backup semantics let folders open too.
+    const UniqueFile entry(CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (const auto failure = win32_failure(entry)) {
+        if (failure->code == ERROR_CANT_ACCESS_FILE)
+            return reparse_point_attributes(wide);
+        return std::nullopt;
+    }
+    FILE_ATTRIBUTE_TAG_INFO info {};
+    if (!GetFileInformationByHandleEx(entry.get(), FileAttributeTagInfo, &info, sizeof info))
+        return std::nullopt;
+    return EntryAttributes { info.FileAttributes, info.ReparseTag };
+}
+
 } // namespace
 
-Result<void> write_all(HANDLE file, std::string_view bytes)
+Result<void> write_all(void* file, std::string_view bytes)
 {
     while (!bytes.empty()) {
         const DWORD chunk = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
@@ -82,6 +124,22 @@ std::string parent_folder(std::string_view path)
 bool path_exists(const std::string& path)
 {
     return GetFileAttributesW(to_wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool is_regular_file(const std::string& path)
+{
+    const auto entry = query_attributes(path);
+    if (!entry)
+        return false;
+    if (entry->attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return false;
+    const bool reparse = (entry->attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    return !(reparse && IsReparseTagNameSurrogate(entry->reparse_tag));
+}
+
+bool entry_exists(const std::string& path)
+{
+    return query_attributes(path).has_value();
 }
 
 std::optional<std::string> program_folder()
@@ -123,12 +181,10 @@ Result<void> write_file_atomic(const std::string& path, std::string_view bytes)
     auto temporary = write_temporary_beside(target, bytes);
     if (!temporary)
         return std::move(temporary).error();
-    if (!move_over(*temporary, target)) {
-        Error error = last_error();
+    Result<void> moved = move_over(*temporary, target);
+    if (!moved)
         DeleteFileW(temporary->c_str());
-        return error;
-    }
-    return {};
+    return moved;
 }
 
 } // namespace frameloft

@@ -2,8 +2,6 @@
 
 #include "common/error.hpp"
 
-#include <windows.h>
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,8 +21,17 @@ bool path_exists(const std::string& path);
 // The folder of the running program.
 std::optional<std::string> program_folder();
 
-// Writes all the bytes to an open file.
-Result<void> write_all(HANDLE file, std::string_view bytes);
+// True when a regular file is at path. Symbolic links and junctions are
+// followed; a folder, or a link or junction that cannot be followed, does not
+// count. Any failure to read the attributes means no.
+bool is_regular_file(const std::string& path);
+
+// True when anything (a file or a folder) is at path, links followed.
+bool entry_exists(const std::string& path);
+
+// Writes all the bytes to an open file (a HANDLE, kept as void* so that this
+// header needs no windows.h).
+Result<void> write_all(void* file, std::string_view bytes);
 
 // The whole content of a file.
 Result<std::string> read_file(const std::string& path);

@@ -161,6 +161,32 @@ inline WindowDc screen_dc()
     return WindowDc(nullptr, GetDC(nullptr));
 }
 
+// The device context of one WM_PAINT: BeginPaint when made, EndPaint when it
+// goes, so that the window is validated also when painting is cut short.
+class PaintDc {
+public:
+    explicit PaintDc(HWND window)
+        : window_(window)
+        , dc_(BeginPaint(window, &paint_))
+    {
+    }
+    ~PaintDc()
+    {
+        if (dc_)
+            EndPaint(window_, &paint_);
+    }
+    PaintDc(const PaintDc&) = delete;
+    PaintDc& operator=(const PaintDc&) = delete;
+
+    HDC get() const { return dc_; }
+    explicit operator bool() const { return dc_ != nullptr; }
+
+private:
+    HWND window_;
+    PAINTSTRUCT paint_ {};
+    HDC dc_;
+};
+
 // Selects an object into a device context and puts the previous one back when it goes.
 class SelectedObject {
 public:

@@ -1,5 +1,6 @@
 #include "common/text.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace frameloft {
@@ -61,6 +62,18 @@ std::string_view trim_white_space(std::string_view utf8)
     while (size_t n = white_space_suffix(utf8))
         utf8.remove_suffix(n);
     return utf8;
+}
+
+std::string ascii_lower(std::string_view text)
+{
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
+    return out;
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b)
+{
+    return ascii_lower(a) == ascii_lower(b);
 }
 
 } // namespace frameloft

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -22,9 +23,14 @@ struct Batch {
     std::exception_ptr error;
 };
 
+// How long a worker waits for new work before it ends. A burst of work keeps
+// them all; a process that rests (the tray daemon between captures) gives
+// their memory back.
+constexpr std::chrono::seconds IDLE_WORKER_LIFETIME { 1 };
+
 class WorkerPool {
 public:
-    // Never destroyed: its threads wait for work until the process ends.
+    // Never destroyed: it outlives every caller.
     static WorkerPool& shared()
     {
         static WorkerPool* pool = new WorkerPool(std::max(1u, std::thread::hardware_concurrency()) - 1);
@@ -36,7 +42,8 @@ public:
         auto batch = std::make_shared<Batch>(&job, count);
         {
             std::lock_guard lock(mutex_);
-            if (!threads_.empty())
+            start_workers();
+            if (live_ > 0)
                 batches_.push_back(batch);
         }
         wake_.notify_all();
@@ -50,12 +57,21 @@ public:
 
 private:
     explicit WorkerPool(unsigned workers)
+        : wanted_(workers)
     {
-        try {
-            for (unsigned i = 0; i < workers; ++i)
-                threads_.emplace_back([this] { serve(); });
-        } catch (const std::system_error&) {
-            // Fewer workers: the callers do the rest.
+    }
+
+    // Brings the workers up to the wanted number; called with the mutex held.
+    void start_workers()
+    {
+        while (live_ < wanted_) {
+            try {
+                std::thread([this] { serve(); }).detach();
+                ++live_;
+            } catch (const std::system_error&) {
+                // Fewer workers: the callers do the rest.
+                wanted_ = live_;
+            }
         }
     }
 
@@ -79,17 +95,20 @@ private:
 
     void serve()
     {
+        std::unique_lock lock(mutex_);
         while (true) {
-            std::shared_ptr<Batch> batch;
-            {
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, [&] {
-                    std::erase_if(batches_, [](const auto& b) { return b->next >= b->count; });
-                    return !batches_.empty();
-                });
-                batch = batches_.front();
+            const bool has_work = wake_.wait_for(lock, IDLE_WORKER_LIFETIME, [&] {
+                std::erase_if(batches_, [](const auto& b) { return b->next >= b->count; });
+                return !batches_.empty();
+            });
+            if (!has_work) {
+                --live_;
+                return;
             }
+            const std::shared_ptr<Batch> batch = batches_.front();
+            lock.unlock();
             work_on(*batch);
+            lock.lock();
         }
     }
 
@@ -97,7 +116,8 @@ private:
     std::condition_variable wake_;
     std::condition_variable finished_;
     std::deque<std::shared_ptr<Batch>> batches_;
-    std::vector<std::thread> threads_;
+    unsigned wanted_;
+    unsigned live_ = 0; // guarded by the mutex
 };
 
 } // namespace

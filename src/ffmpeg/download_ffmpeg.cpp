@@ -1,48 +1,21 @@
 #include "ffmpeg/candidates.hpp"
+#include "ffmpeg/checked_download.hpp"
 #include "ffmpeg/ffmpeg.hpp"
-#include "ffmpeg/file_test.hpp"
 
 #include "build_config.hpp"
 #include "common/files.hpp"
 #include "common/handle.hpp"
-#include "common/sha256.hpp"
+#include "common/scope_exit.hpp"
+#include "common/trace.hpp"
 #include "common/utf.hpp"
-#include "common/win_error.hpp"
 #include "http/http_client.hpp"
 
 #include <windows.h>
 
-#include <algorithm>
-#include <cctype>
 #include <memory>
 
 namespace frameloft {
 namespace {
-
-// Copies the reply body into the file and returns the SHA-256 of what was
-// written, hashed on the way so that 64 MB are not held in memory.
-Result<std::string> copy_body(http::Reply& reply, HANDLE file)
-{
-    auto digest = Sha256::create();
-    if (!digest)
-        return std::move(digest).error();
-    Result<void> copied = reply.read_body([&](std::string_view chunk) -> Result<void> {
-        if (Result<void> hashed = digest->update(chunk); !hashed)
-            return hashed;
-        return write_all(file, chunk);
-    });
-    if (!copied)
-        return std::move(copied).error();
-    return digest->finish_hex();
-}
-
-// A deployment may write the expected digest in capitals.
-bool is_expected_digest(std::string_view hex)
-{
-    return std::ranges::equal(hex, FFMPEG_SHA256, [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    });
-}
 
 DWORD WINAPI download_thread_entry(void* parameter)
 {
@@ -96,14 +69,15 @@ void download_ffmpeg(const FfmpegDownload& download)
             nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
         return;
-    const Result<std::string> digest = copy_body(*reply, file.get());
-    if (!digest || !is_expected_digest(*digest)) {
-        // A partial or foreign file must never be found and run as the encoder.
-        DeleteFileW(temporary_wide.c_str());
+    // A partial or foreign file must never be found and run as the encoder,
+    // whichever way this function is left (an exception included).
+    ScopeExit delete_temporary([&] { DeleteFileW(temporary_wide.c_str()); });
+    const Result<std::string> digest = copy_body_hashed(*reply, file.get());
+    if (!digest || !is_expected_ffmpeg_digest(*digest))
         return;
-    }
     file.reset();
     // A failed move leaves the checked file under its temporary name, which no lookup finds.
+    delete_temporary.dismiss();
     MoveFileExW(temporary_wide.c_str(), to_wide(target).c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
@@ -113,6 +87,7 @@ void ffmpeg_download_thread(const FfmpegDownload& download)
     try {
         download_ffmpeg(download);
     } catch (...) {
+        trace_caught_exception(L"the ffmpeg.exe download");
     }
 }
 

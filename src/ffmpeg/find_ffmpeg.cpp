@@ -1,6 +1,5 @@
 #include "ffmpeg/candidates.hpp"
 #include "ffmpeg/ffmpeg.hpp"
-#include "ffmpeg/file_test.hpp"
 
 #include "common/files.hpp"
 #include "common/utf.hpp"

@@ -2,7 +2,6 @@
 
 #include "common/text.hpp"
 #include "common/utf.hpp"
-#include "http/url.hpp"
 
 #include <array>
 

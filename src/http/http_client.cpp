@@ -1,5 +1,6 @@
 #include "http/http_client.hpp"
 
+#include "common/text.hpp"
 #include "common/utf.hpp"
 #include "common/win_buffer.hpp"
 #include "http/charset.hpp"

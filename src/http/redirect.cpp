@@ -1,5 +1,7 @@
 #include "http/redirect.hpp"
 
+#include "common/text.hpp"
+
 #include <algorithm>
 
 namespace frameloft::http {

@@ -1,7 +1,6 @@
 #include "http/request_head.hpp"
 
 #include "common/text.hpp"
-#include "http/url.hpp"
 
 #include <utility>
 

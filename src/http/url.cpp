@@ -1,5 +1,7 @@
 #include "http/url.hpp"
 
+#include "common/text.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <vector>
@@ -105,18 +107,6 @@ Result<uint16_t> parse_port(std::string_view text, uint16_t fallback)
 }
 
 } // namespace
-
-std::string ascii_lower(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
-    return out;
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b)
-{
-    return ascii_lower(a) == ascii_lower(b);
-}
 
 std::string Url::origin() const
 {

@@ -28,8 +28,4 @@ struct Url {
 // The URL a Location header names, resolved against the URL that sent it.
 [[nodiscard]] Result<Url> resolve_location(const Url& base, std::string_view location);
 
-// ASCII lower case.
-std::string ascii_lower(std::string_view text);
-bool equals_ignoring_case(std::string_view a, std::string_view b);
-
 } // namespace frameloft::http

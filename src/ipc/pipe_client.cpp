@@ -12,6 +12,8 @@ namespace {
 constexpr int CONNECT_ATTEMPTS = 3;
 constexpr DWORD BUSY_WAIT_MS = 250;
 constexpr size_t ANSWER_CAPACITY = 256;
+// A daemon that takes the query but never answers must not hang every later start.
+constexpr DWORD VERSION_ANSWER_TIMEOUT_MS = 3000;
 
 bool write_byte(HANDLE pipe, std::uint8_t byte)
 {
@@ -19,27 +21,63 @@ bool write_byte(HANDLE pipe, std::uint8_t byte)
     return WriteFile(pipe, &byte, 1, &written, nullptr) && written == 1;
 }
 
-} // namespace
-
-UniqueFile connect_pipe()
+// One read or write on a pipe opened for overlapped use, given up after a
+// time-out. The buffer stays in use until the cancelled call has finished.
+bool transfer_within(HANDLE pipe, bool write, void* buffer, DWORD size, DWORD& done, DWORD timeout_ms)
 {
-    return connect_pipe([] { WaitNamedPipeW(PIPE_NAME, BUSY_WAIT_MS); });
+    const UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!event)
+        return false;
+    OVERLAPPED overlapped {};
+    overlapped.hEvent = event.get();
+    const BOOL started = write ? WriteFile(pipe, buffer, size, nullptr, &overlapped)
+                               : ReadFile(pipe, buffer, size, nullptr, &overlapped);
+    if (!started && GetLastError() != ERROR_IO_PENDING)
+        return false;
+    if (WaitForSingleObject(event.get(), timeout_ms) != WAIT_OBJECT_0) {
+        CancelIoEx(pipe, &overlapped);
+        GetOverlappedResult(pipe, &overlapped, &done, TRUE);
+        return false;
+    }
+    return GetOverlappedResult(pipe, &overlapped, &done, FALSE);
 }
 
-UniqueFile connect_pipe(const std::function<void()>& wait_while_busy)
+UniqueFile open_pipe(DWORD flags)
 {
     // The name is machine-wide: whoever created it may only identify this
     // client, never act in its name.
     constexpr DWORD identify_only = SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION;
+    return UniqueFile(CreateFileW(
+        PIPE_NAME, FILE_GENERIC_READ | FILE_GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, identify_only | flags, nullptr));
+}
+
+UniqueFile connect_pipe_with(DWORD flags, const std::function<void()>& wait_while_busy)
+{
     for (int attempt = 1;; ++attempt) {
-        UniqueFile pipe(CreateFileW(
-            PIPE_NAME, FILE_GENERIC_READ | FILE_GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, identify_only, nullptr));
+        UniqueFile pipe = open_pipe(flags);
         if (pipe)
             return pipe;
         if (GetLastError() != ERROR_PIPE_BUSY || attempt == CONNECT_ATTEMPTS)
             return {};
         wait_while_busy();
     }
+}
+
+void wait_for_free_pipe()
+{
+    WaitNamedPipeW(PIPE_NAME, BUSY_WAIT_MS);
+}
+
+} // namespace
+
+UniqueFile connect_pipe()
+{
+    return connect_pipe(wait_for_free_pipe);
+}
+
+UniqueFile connect_pipe(const std::function<void()>& wait_while_busy)
+{
+    return connect_pipe_with(0, wait_while_busy);
 }
 
 bool send_command(std::uint8_t command)
@@ -50,12 +88,15 @@ bool send_command(std::uint8_t command)
 
 std::optional<std::string> query_daemon_version()
 {
-    UniqueFile pipe = connect_pipe();
-    if (!pipe || !write_byte(pipe.get(), CMD_VERSION))
+    UniqueFile pipe = connect_pipe_with(FILE_FLAG_OVERLAPPED, wait_for_free_pipe);
+    std::uint8_t query = CMD_VERSION;
+    DWORD written = 0;
+    if (!pipe || !transfer_within(pipe.get(), true, &query, 1, written, VERSION_ANSWER_TIMEOUT_MS) || written != 1)
         return std::nullopt;
     std::array<char, ANSWER_CAPACITY> answer {};
     DWORD read = 0;
-    const bool ok = ReadFile(pipe.get(), answer.data(), static_cast<DWORD>(answer.size()), &read, nullptr);
+    const bool ok = transfer_within(
+        pipe.get(), false, answer.data(), static_cast<DWORD>(answer.size()), read, VERSION_ANSWER_TIMEOUT_MS);
     pipe.reset();
     if (!ok || read == 0)
         return std::nullopt;

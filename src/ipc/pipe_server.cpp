@@ -1,5 +1,7 @@
 #include "ipc/pipe_server.hpp"
 
+#include "common/trace.hpp"
+#include "common/win_error.hpp"
 #include "ipc/protocol.hpp"
 
 namespace frameloft {
@@ -11,6 +13,8 @@ std::atomic<bool> daemon_running { false };
 namespace {
 
 constexpr DWORD PIPE_BUFFER_SIZE = 1024;
+constexpr DWORD FIRST_RETRY_PAUSE_MS = 10;
+constexpr DWORD LONGEST_RETRY_PAUSE_MS = 1000;
 
 bool is_forwarded(std::uint8_t command)
 {
@@ -23,6 +27,35 @@ bool is_forwarded(std::uint8_t command)
 bool opened_before_wait(DWORD connect_error)
 {
     return connect_error == ERROR_PIPE_CONNECTED || connect_error == ERROR_NO_DATA;
+}
+
+// What one wait for a client came to.
+struct Served {
+    bool connected = false; // false: the wait itself failed
+    std::optional<std::uint8_t> command;
+};
+
+Served serve_one_client(HANDLE pipe, std::string_view answer)
+{
+    if (const auto failure = win32_failure(ConnectNamedPipe(pipe, nullptr));
+        failure && !opened_before_wait(failure->code)) {
+        DisconnectNamedPipe(pipe);
+        return {};
+    }
+    Served served { .connected = true, .command = std::nullopt };
+    std::uint8_t byte = 0;
+    DWORD read = 0;
+    if (ReadFile(pipe, &byte, 1, &read, nullptr) && read == 1)
+        served.command = byte;
+    if (served.command == CMD_VERSION) {
+        DWORD written = 0;
+        WriteFile(pipe, answer.data(), static_cast<DWORD>(answer.size()), &written, nullptr);
+        // Returns once the client has read the answer, so that the disconnect
+        // below cannot discard it.
+        FlushFileBuffers(pipe);
+    }
+    DisconnectNamedPipe(pipe);
+    return served;
 }
 
 } // namespace
@@ -39,35 +72,39 @@ Result<UniqueFile> create_pipe_server()
 
 std::optional<std::uint8_t> serve_pipe_client(HANDLE pipe, std::string_view answer)
 {
-    if (!ConnectNamedPipe(pipe, nullptr) && !opened_before_wait(GetLastError())) {
-        DisconnectNamedPipe(pipe);
-        return std::nullopt;
-    }
-    std::optional<std::uint8_t> command;
-    std::uint8_t byte = 0;
-    DWORD read = 0;
-    if (ReadFile(pipe, &byte, 1, &read, nullptr) && read == 1)
-        command = byte;
-    if (command == CMD_VERSION) {
-        DWORD written = 0;
-        WriteFile(pipe, answer.data(), static_cast<DWORD>(answer.size()), &written, nullptr);
-        // Returns once the client has read the answer, so that the disconnect
-        // below cannot discard it.
-        FlushFileBuffers(pipe);
-    }
-    DisconnectNamedPipe(pipe);
-    return command;
+    return serve_one_client(pipe, answer).command;
+}
+
+DWORD retry_pause_ms(int failures)
+{
+    DWORD pause = FIRST_RETRY_PAUSE_MS;
+    for (int i = 1; i < failures && pause < LONGEST_RETRY_PAUSE_MS; ++i)
+        pause *= 2;
+    return pause < LONGEST_RETRY_PAUSE_MS ? pause : LONGEST_RETRY_PAUSE_MS;
 }
 
 void pipe_server_loop(HWND window, UniqueFile pipe, std::string_view answer)
 {
+    pipe_server_loop(window, std::move(pipe), answer, [](int failures) { Sleep(retry_pause_ms(failures)); });
+}
+
+void pipe_server_loop(
+    HWND window, UniqueFile pipe, std::string_view answer, const std::function<void(int)>& pause_after_failure)
+{
+    int failures = 0;
     while (daemon_running.load()) {
-        const std::optional<std::uint8_t> command = serve_pipe_client(pipe.get(), answer);
-        if (!command)
+        const Served served = serve_one_client(pipe.get(), answer);
+        if (!served.connected) {
+            // A wait that keeps failing at once must not keep a core busy.
+            pause_after_failure(++failures);
             continue;
-        if (is_forwarded(*command)) {
-            PostMessageW(window, WM_PIPE_COMMAND, *command, 0);
-        } else if (*command == CMD_QUIT) {
+        }
+        failures = 0;
+        if (!served.command)
+            continue;
+        if (is_forwarded(*served.command)) {
+            PostMessageW(window, WM_PIPE_COMMAND, *served.command, 0);
+        } else if (*served.command == CMD_QUIT) {
             daemon_running.exchange(false);
             PostMessageW(window, WM_CLOSE, 0, 0);
             break;
@@ -80,7 +117,8 @@ void pipe_server_thread(HWND window, UniqueFile pipe) noexcept
     try {
         pipe_server_loop(window, std::move(pipe));
     } catch (...) {
-        // The thread ends; the daemon goes on without its pipe.
+        // The thread ends and its pipe is closed; the daemon goes on without it.
+        trace_caught_exception(L"the pipe thread");
     }
 }
 

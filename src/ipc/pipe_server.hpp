@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -30,6 +31,16 @@ std::optional<std::uint8_t> serve_pipe_client(HANDLE pipe, std::string_view answ
 // are posted to the window as WM_PIPE_COMMAND, CMD_QUIT clears daemon_running,
 // posts WM_CLOSE and ends the loop. The pipe is closed when the loop ends.
 void pipe_server_loop(HWND window, UniqueFile pipe, std::string_view answer = APP_VERSION);
+
+// The same loop; when a wait for a client fails at once, pause_after_failure
+// gets the number of failures in a row before the next wait (the loop above
+// sleeps retry_pause_ms of it).
+void pipe_server_loop(
+    HWND window, UniqueFile pipe, std::string_view answer, const std::function<void(int)>& pause_after_failure);
+
+// The pause after a number of failed waits in a row: 10 ms, doubled with every
+// further failure, at most 1 s.
+[[nodiscard]] DWORD retry_pause_ms(int failures);
 
 // The body of the daemon's pipe thread.
 void pipe_server_thread(HWND window, UniqueFile pipe) noexcept;

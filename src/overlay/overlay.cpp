@@ -1,5 +1,6 @@
 #include "overlay/overlay.hpp"
 
+#include "common/trace.hpp"
 #include "overlay/overlay_paint.hpp"
 
 #include <windows.h>
@@ -148,6 +149,7 @@ LRESULT CALLBACK overlay_wnd_proc(HWND window, UINT message, WPARAM wparam, LPAR
     } catch (...) {
         // Only a text conversion could throw (out of memory): drop the message
         // rather than let the exception cross into the system.
+        trace_caught_exception(L"the selection overlay");
         return 0;
     }
 }

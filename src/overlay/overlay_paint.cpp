@@ -88,8 +88,10 @@ void draw_toolbar_button(HDC dc, RECT rectangle, COLORREF fill_colour, COLORREF 
 
 void paint_overlay(HWND window, const OverlayState& state)
 {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(window, &paint);
+    const PaintDc paint(window);
+    if (!paint)
+        return;
+    const HDC dc = paint.get();
     const VirtualScreen screen = virtual_screen();
     // The whole veil on every paint, the selection included: the alpha dims it all alike.
     fill(dc, { 0, 0, screen.width, screen.height }, black);
@@ -101,7 +103,6 @@ void paint_overlay(HWND window, const OverlayState& state)
             paint_toolbar(dc, toolbar.left - screen.x, toolbar.top - screen.y, state.hover);
         }
     }
-    EndPaint(window, &paint);
 }
 
 } // namespace frameloft

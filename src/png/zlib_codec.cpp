@@ -49,8 +49,9 @@ Result<Bytes> ZlibCompressor::deflate(std::span<const uint8_t> data)
 namespace {
 
 // Parts smaller than this gain little from a thread of their own, and each
-// cut loses the matches that would reach across it.
-constexpr size_t min_part_size = 384 * 1024;
+// cut loses the matches that would reach across it (about 0.1 % of a screen
+// cut into eight).
+constexpr size_t min_part_size = 256 * 1024;
 
 // Appends a raw DEFLATE stream that does not end the data: its final block
 // is marked as not final and followed by an empty stored block, which leaves
@@ -73,32 +74,60 @@ Result<void> append_open_part(Bytes& out, std::span<const uint8_t> part)
 
 } // namespace
 
-Result<Bytes> zlib_compress_parallel(std::span<const uint8_t> data, int level, unsigned parts)
+Result<Bytes> zlib_compress_best_parts(
+    std::span<const std::span<const uint8_t>> candidates, size_t unit, int level, unsigned parts, std::stop_token stop)
 {
-    parts = unsigned(std::clamp<size_t>(data.size() / min_part_size, 1, std::max(parts, 1u)));
-    if (parts == 1)
-        return ZlibCompressor(level).compress(data);
-    size_t part_size = (data.size() + parts - 1) / parts;
-    std::vector<std::optional<Result<Bytes>>> compressed((data.size() + part_size - 1) / part_size);
-    run_on_workers(compressed.size(), [&](size_t i) {
-        auto part = data.subspan(i * part_size, std::min(part_size, data.size() - i * part_size));
-        compressed[i].emplace(ZlibCompressor(level).deflate(part));
+    if (candidates.empty())
+        return Error("Nothing to compress");
+    if (stop.stop_requested())
+        return Error("Compression was stopped");
+    size_t size = candidates.front().size();
+    parts = unsigned(std::clamp<size_t>(size / min_part_size, 1, std::max(parts, 1u)));
+    if (parts == 1 && candidates.size() == 1)
+        return ZlibCompressor(level).compress(candidates.front());
+    unit = std::max<size_t>(unit, 1);
+    size_t part_size = ((size + parts - 1) / parts + unit - 1) / unit * unit;
+    size_t count = std::max<size_t>(1, (size + part_size - 1) / part_size);
+    std::vector<std::optional<Result<Bytes>>> compressed(count * candidates.size());
+    run_on_workers(compressed.size(), [&](size_t job) {
+        if (stop.stop_requested()) {
+            compressed[job].emplace(Error("Compression was stopped"));
+            return;
+        }
+        size_t i = job / candidates.size();
+        auto part
+            = candidates[job % candidates.size()].subspan(i * part_size, std::min(part_size, size - i * part_size));
+        compressed[job].emplace(ZlibCompressor(level).deflate(part));
     });
     Bytes out { 0x78, 0xDA };
-    for (size_t i = 0; i < compressed.size(); ++i) {
-        auto& part = *compressed[i];
-        if (!part)
-            return std::move(part).error();
-        if (i + 1 == compressed.size()) {
-            out.insert(out.end(), part->begin(), part->end());
-        } else if (auto appended = append_open_part(out, *part); !appended) {
+    uint32_t adler = 1;
+    for (size_t i = 0; i < count; ++i) {
+        size_t best = i * candidates.size();
+        for (size_t job = best; job < (i + 1) * candidates.size(); ++job) {
+            if (!*compressed[job])
+                return std::move(*compressed[job]).error();
+            if (compressed[job]->value().size() < compressed[best]->value().size())
+                best = job;
+        }
+        const Bytes& part = compressed[best]->value();
+        auto source
+            = candidates[best % candidates.size()].subspan(i * part_size, std::min(part_size, size - i * part_size));
+        adler = libdeflate_adler32(adler, source.data(), source.size());
+        if (i + 1 == count) {
+            out.insert(out.end(), part.begin(), part.end());
+        } else if (auto appended = append_open_part(out, part); !appended) {
             return std::move(appended).error();
         }
     }
-    uint32_t adler = libdeflate_adler32(1, data.data(), data.size());
     for (int shift = 24; shift >= 0; shift -= 8)
         out.push_back(uint8_t(adler >> shift));
     return out;
+}
+
+Result<Bytes> zlib_compress_parallel(std::span<const uint8_t> data, int level, unsigned parts, std::stop_token stop)
+{
+    const std::span<const uint8_t> candidates[] { data };
+    return zlib_compress_best_parts(candidates, 1, level, parts, stop);
 }
 
 Result<Bytes> zlib_decompress(std::span<const uint8_t> stream, size_t inflated_size)

@@ -1,5 +1,7 @@
 #include "capture/colour_window.hpp"
 
+#include "common/handle.hpp"
+
 #include <future>
 
 namespace frameloft::testing {
@@ -14,7 +16,7 @@ ColourWindow::ColourWindow(RECT screen_rect, COLORREF background, std::vector<Bl
     , blocks_(std::move(blocks))
 {
     std::promise<HWND> created;
-    thread_ = std::thread([this, screen_rect, &created] { run(screen_rect, created); });
+    thread_ = NativeThread([this, screen_rect, &created] { run(screen_rect, created); });
     window_ = created.get_future().get();
 }
 
@@ -61,8 +63,8 @@ void ColourWindow::run(RECT screen_rect, std::promise<HWND>& created)
 
 void ColourWindow::paint(HWND window)
 {
-    PAINTSTRUCT paint_struct;
-    HDC dc = BeginPaint(window, &paint_struct);
+    const PaintDc paint(window);
+    const HDC dc = paint.get();
     RECT client;
     GetClientRect(window, &client);
     std::lock_guard lock(mutex_);
@@ -74,7 +76,6 @@ void ColourWindow::paint(HWND window)
         FillRect(dc, &block.rect, brush);
         DeleteObject(brush);
     }
-    EndPaint(window, &paint_struct);
 }
 
 LRESULT CALLBACK ColourWindow::window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/native_thread.hpp"
+
 #include <windows.h>
 
 #include <future>
@@ -39,7 +41,7 @@ private:
     COLORREF background_;
     std::vector<Block> blocks_;
     HWND window_ = nullptr;
-    std::thread thread_;
+    NativeThread thread_;
 };
 
 } // namespace frameloft::testing

@@ -1,6 +1,7 @@
 #include "capture/frame_grabber.hpp"
 
 #include "capture/colour_window.hpp"
+#include "capture/gdi_calls.hpp"
 #include "capture/gdi_probe.hpp"
 #include "capture/pixels.hpp"
 #include "capture/screen_capture.hpp"
@@ -128,6 +129,67 @@ TEST(FrameGrabber, NonPositiveSizesFailWithoutHoldingAGdiObject)
         EXPECT_EQ(grabber.error().text(), "Invalid capture dimensions");
         EXPECT_FALSE(probe.leaked()) << s[0] << " " << s[1] << " " << s[2] << " " << s[3];
     }
+}
+
+HDC WINAPI no_memory_dc(HDC)
+{
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+}
+
+HBITMAP WINAPI no_dib_section(HDC, const BITMAPINFO*, UINT, void**, HANDLE, DWORD)
+{
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+}
+
+// Makes the DIB section but hands out no pixel pointer.
+HBITMAP WINAPI dib_section_without_pixels(
+    HDC dc, const BITMAPINFO* info, UINT usage, void** pixels, HANDLE section, DWORD offset)
+{
+    HBITMAP made = CreateDIBSection(dc, info, usage, pixels, section, offset);
+    *pixels = nullptr;
+    return made;
+}
+
+TEST(FrameGrabber, AFailureAfterTheDeviceContextsExistKeepsNoGdiObject)
+{
+    // The first use of the screen's DC may set up what the system keeps for it.
+    ASSERT_TRUE(FrameGrabber::create(0, 0, 8, 8, 8, 8));
+    struct Case {
+        const char* name;
+        GdiCalls gdi;
+        int32_t output_size; // the source is 16 × 16
+        const char* error;
+    };
+    const Case cases[] = {
+        { "no memory DC", { .create_compatible_dc = no_memory_dc }, 16, "Failed to create compatible DC" },
+        { "no DIB section", { .create_dib_section = no_dib_section }, 16, "Failed to create DIB section" },
+        { "no DIB section, scaled", { .create_dib_section = no_dib_section }, 8, "Failed to create DIB section" },
+        { "no pixels", { .create_dib_section = dib_section_without_pixels }, 16, "Failed to create DIB section" },
+        { "no pixels, scaled", { .create_dib_section = dib_section_without_pixels }, 8,
+            "Failed to create DIB section" },
+    };
+    for (const Case& c : cases) {
+        testing::GdiLeakProbe probe;
+        auto grabber = FrameGrabber::create(0, 0, 16, 16, c.output_size, c.output_size, c.gdi);
+        ASSERT_FALSE(grabber) << c.name;
+        EXPECT_EQ(grabber.error().text(), c.error) << c.name;
+        EXPECT_FALSE(probe.leaked()) << c.name;
+    }
+}
+
+TEST(GdiLeakProbe, NoticesAnObjectKeptAmongOthersFreed)
+{
+    testing::GdiLeakProbe probe;
+    HBRUSH first = CreateSolidBrush(RGB(9, 9, 9));
+    HBRUSH kept = CreateSolidBrush(RGB(9, 9, 9));
+    HBRUSH last = CreateSolidBrush(RGB(9, 9, 9));
+    DeleteObject(last);
+    DeleteObject(first);
+    EXPECT_TRUE(probe.leaked()) << "an object made between two freed ones";
+    DeleteObject(kept);
+    EXPECT_FALSE(probe.leaked()) << "all freed, in another order";
 }
 
 } // namespace

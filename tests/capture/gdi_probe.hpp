@@ -6,19 +6,16 @@ namespace frameloft::testing {
 
 // Tells whether the code run between construction and leaked() kept a GDI
 // object. Windows counts them with GetGuiResources; Wine answers 0 there, so
-// under Wine the probe checks instead that a new object takes the handle slot
-// freed just before (Wine reuses freed slots last-in first-out), which it does
-// not when something still holds an object. No other thread may touch GDI
-// meanwhile.
+// under Wine the probe counts the used slots of the process's GDI handle table
+// itself (Wine takes a handle without its generation bits for whatever object
+// holds that slot). No other thread may make or delete GDI objects meanwhile.
 class GdiLeakProbe {
 public:
     GdiLeakProbe();
     [[nodiscard]] bool leaked() const;
 
 private:
-    bool counts_objects_;
     uint32_t count_;
-    uint32_t slot_;
 };
 
 } // namespace frameloft::testing

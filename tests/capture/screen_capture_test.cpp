@@ -1,6 +1,8 @@
 #include "capture/screen_capture.hpp"
 
 #include "capture/colour_window.hpp"
+#include "capture/gdi_calls.hpp"
+#include "capture/gdi_probe.hpp"
 #include "capture/pixels.hpp"
 #include "support/wait_until.hpp"
 
@@ -81,6 +83,49 @@ TEST(CaptureRegion, RefusesSizesItsByteCountCannotHold)
         auto image = capture_region(0, 0, width, height);
         ASSERT_FALSE(image) << width << " x " << height;
         EXPECT_EQ(image.error().text(), "Invalid capture dimensions");
+    }
+}
+
+HDC WINAPI no_memory_dc(HDC)
+{
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+}
+
+HBITMAP WINAPI no_bitmap(HDC, int, int)
+{
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+}
+
+BOOL WINAPI failing_blit(HDC, int, int, int, int, HDC, int, int, DWORD)
+{
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+}
+
+int WINAPI failing_dibits(HDC, HBITMAP, UINT, UINT, void*, BITMAPINFO*, UINT)
+{
+    return 0;
+}
+
+TEST(CaptureRegion, AFailureAfterTheDeviceContextsExistKeepsNoGdiObject)
+{
+    // The first use of the screen's DC may set up what the system keeps for it.
+    ASSERT_TRUE(capture_region(0, 0, 4, 4));
+    const std::tuple<const char*, GdiCalls, const char*> cases[] = {
+        { "no memory DC", { .create_compatible_dc = no_memory_dc }, "Failed to create compatible DC" },
+        { "no bitmap", { .create_compatible_bitmap = no_bitmap }, "Failed to create compatible bitmap" },
+        // The bitmap is selected into the memory DC at this point.
+        { "blit fails", { .bit_blt = failing_blit }, "BitBlt failed" },
+        { "no pixels read", { .get_dibits = failing_dibits }, "GetDIBits failed" },
+    };
+    for (const auto& [name, gdi, error] : cases) {
+        testing::GdiLeakProbe probe;
+        auto image = capture_region(0, 0, 16, 16, gdi);
+        ASSERT_FALSE(image) << name;
+        EXPECT_EQ(image.error().text(), error) << name;
+        EXPECT_FALSE(probe.leaked()) << name;
     }
 }
 

@@ -41,6 +41,26 @@ TEST(Files, AtomicWriteReplacesTheWholeFileAndLeavesNoTemporary)
     EXPECT_EQ(std::distance(begin(entries), end(entries)), 1);
 }
 
+TEST(Files, OnlyARegularFileIsOneButAFolderExistsToo)
+{
+    TempFolder folder;
+    testing::write_bytes(folder / "file.exe", "MZ");
+    std::filesystem::create_directories(to_wide(folder / "folder.exe"));
+    const std::tuple<std::string, bool, bool> cases[] = {
+        // path, regular file, exists
+        { "file.exe", true, true },
+        { "folder.exe", false, true },
+        { "missing.exe", false, false },
+        { "missing\\file.exe", false, false },
+        { "file.*", false, false },
+    };
+    for (const auto& [name, regular, exists] : cases) {
+        EXPECT_EQ(is_regular_file(folder / name), regular) << name;
+        EXPECT_EQ(entry_exists(folder / name), exists) << name;
+    }
+    EXPECT_FALSE(is_regular_file(""));
+}
+
 TEST(Files, ReadingAMissingFileFailsWithTheSystemsText)
 {
     TempFolder folder;

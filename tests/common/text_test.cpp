@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace frameloft {
 namespace {
 
@@ -17,6 +19,19 @@ TEST(Text, TrimsEveryUnicodeWhiteSpaceCharacterAtBothEnds)
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(trim_white_space(in), out) << in;
+}
+
+TEST(Text, CaseIsFoldedForAsciiLettersOnly)
+{
+    EXPECT_EQ(ascii_lower("Content-TYPE: \xC3\x89t\xC3\xA9 [Z]@"), "content-type: \xC3\x89t\xC3\xA9 [z]@");
+    const std::tuple<std::string, std::string, bool> cases[] = {
+        { "Accept", "aCCEPT", true },
+        { "Accept", "Accepts", false },
+        { "\xC3\x89", "\xC3\xA9", false }, // only ASCII letters fold
+        { "", "", true },
+    };
+    for (const auto& [a, b, equal] : cases)
+        EXPECT_EQ(equals_ignoring_case(a, b), equal) << a << " " << b;
 }
 
 } // namespace

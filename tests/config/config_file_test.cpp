@@ -27,9 +27,9 @@ TEST_F(ConfigFile, MissingFileIsWrittenWithTheDefaults)
     EXPECT_EQ(config_path(), path());
     auto loaded = load_config();
     ASSERT_TRUE(loaded);
-    EXPECT_EQ(loaded->api_endpoint, DEFAULT_API_ENDPOINT);
+    EXPECT_EQ(loaded->api_endpoint, "https://" CONFIGURED_SERVICE_HOST "/api");
     EXPECT_EQ(loaded->api_key, "");
-    EXPECT_EQ(read_bytes(path()), "api_endpoint = \"" + DEFAULT_API_ENDPOINT + "\"\napi_key = \"\"\n");
+    EXPECT_EQ(read_bytes(path()), "api_endpoint = \"https://" CONFIGURED_SERVICE_HOST "/api\"\napi_key = \"\"\n");
     EXPECT_FALSE(is_configured(loaded));
 }
 

@@ -7,13 +7,20 @@
 namespace frameloft {
 namespace {
 
-TEST(ConfigToml, DefaultRecordIsTwoLines)
+TEST(ConfigToml, DefaultRecordIsTwoLinesNamingTheConfiguredHost)
 {
     auto text = format_config(default_config());
     ASSERT_TRUE(text);
-    EXPECT_EQ(*text, "api_endpoint = \"" + DEFAULT_API_ENDPOINT + "\"\napi_key = \"\"\n");
-    EXPECT_TRUE(DEFAULT_API_ENDPOINT.starts_with("https://"));
-    EXPECT_TRUE(DEFAULT_API_ENDPOINT.ends_with("/api"));
+    EXPECT_EQ(*text, "api_endpoint = \"https://" CONFIGURED_SERVICE_HOST "/api\"\napi_key = \"\"\n");
+}
+
+TEST(ConfigToml, ADefaultBuildWritesTheReservedExampleHost)
+{
+    if (std::string_view(CONFIGURED_SERVICE_HOST) != "frameloft.example")
+        GTEST_SKIP() << "built for the host " CONFIGURED_SERVICE_HOST;
+    auto text = format_config(default_config());
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, "api_endpoint = \"https://frameloft.example/api\"\napi_key = \"\"\n");
 }
 
 struct FormCase {

@@ -6,6 +6,7 @@
 #include "common/utf.hpp"
 #include "common/win_buffer.hpp"
 #include "http/http_client.hpp"
+#include "support/internet_settings.hpp"
 #include "support/temp_folder.hpp"
 #include "test_service/test_service.hpp"
 
@@ -73,6 +74,7 @@ class DownloadFfmpeg : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        testing::restore_proxy_values();
         saved_path_ = environment_variable(L"PATH");
         if (const auto found = find_ffmpeg())
             GTEST_SKIP() << "ffmpeg.exe is already at " << *found << ", so no download starts";

@@ -1,5 +1,4 @@
 #include "ffmpeg/ffmpeg.hpp"
-#include "ffmpeg/file_test.hpp"
 
 #include "common/files.hpp"
 #include "common/utf.hpp"
@@ -57,19 +56,6 @@ private:
     std::optional<std::wstring> saved_path_;
     wchar_t saved_directory_[MAX_PATH] {};
 };
-
-TEST_F(FindFfmpeg, FileTestCountsOnlyRegularFiles)
-{
-    put_program(temp / "file.exe");
-    make_folder(temp / "folder.exe");
-    EXPECT_TRUE(is_regular_file(temp / "file.exe"));
-    EXPECT_FALSE(is_regular_file(temp / "folder.exe"));
-    EXPECT_FALSE(is_regular_file(temp / "missing.exe"));
-    EXPECT_FALSE(is_regular_file(temp / "missing\\file.exe"));
-    EXPECT_TRUE(entry_exists(temp / "file.exe"));
-    EXPECT_TRUE(entry_exists(temp / "folder.exe"));
-    EXPECT_FALSE(entry_exists(temp / "missing.exe"));
-}
 
 TEST_F(FindFfmpeg, FoundOnPathOnly)
 {

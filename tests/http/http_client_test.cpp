@@ -1,6 +1,7 @@
 #include "http/http_client.hpp"
 
 #include "common/utf.hpp"
+#include "support/internet_settings.hpp"
 #include "test_service/test_service.hpp"
 
 #include <windows.h>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 namespace frameloft::http {
@@ -38,6 +40,7 @@ class HttpClient : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        testing::restore_proxy_values();
         // The machine's own proxy variables must not steer these loopback tests.
         for (const wchar_t* name : { L"HTTP_PROXY", L"HTTPS_PROXY", L"ALL_PROXY", L"NO_PROXY" })
             SetEnvironmentVariableW(name, nullptr);
@@ -239,6 +242,7 @@ TEST_F(HttpClient, BodyTakenOnlyATrickleAtATimeFailsWithinTheTimeOut)
     peer.join();
     WSACleanup();
     ASSERT_FALSE(reply.ok());
+    EXPECT_NE(reply.error().text().find("timed out"), std::string::npos) << reply.error().text();
     EXPECT_LT(took, 15s);
 }
 
@@ -297,33 +301,11 @@ TEST_F(HttpClient, NoProxyBypassesTheProxy)
     EXPECT_EQ(service->requests().size(), 1u);
 }
 
-// The user's Internet Settings proxy for one test, as ProxyEnable and ProxyServer.
-class ScopedInternetSettingsProxy {
-public:
-    explicit ScopedInternetSettingsProxy(const std::wstring& server)
-    {
-        const DWORD enable = 1;
-        RegSetKeyValueW(HKEY_CURRENT_USER, key, L"ProxyEnable", REG_DWORD, &enable, sizeof enable);
-        RegSetKeyValueW(HKEY_CURRENT_USER, key, L"ProxyServer", REG_SZ, server.c_str(),
-            static_cast<DWORD>((server.size() + 1) * sizeof(wchar_t)));
-    }
-    ~ScopedInternetSettingsProxy()
-    {
-        RegDeleteKeyValueW(HKEY_CURRENT_USER, key, L"ProxyEnable");
-        RegDeleteKeyValueW(HKEY_CURRENT_USER, key, L"ProxyServer");
-    }
-    ScopedInternetSettingsProxy(const ScopedInternetSettingsProxy&) = delete;
-    ScopedInternetSettingsProxy& operator=(const ScopedInternetSettingsProxy&) = delete;
-
-private:
-    static constexpr const wchar_t* key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
-};
-
 TEST_F(HttpClient, InternetSettingsProxyReceivesTheRequest)
 {
     auto proxy = TestService::start();
     ASSERT_TRUE(proxy.ok());
-    const ScopedInternetSettingsProxy settings(to_wide("127.0.0.1:" + std::to_string((*proxy)->port())));
+    const testing::ScopedProxyValues settings(to_wide("127.0.0.1:" + std::to_string((*proxy)->port())));
     (*proxy)->script("/via", ScriptedReply { .status = 200, .body = "proxied" });
     const auto reply = send(
         { .method = "GET", .url = "http://service.frameloft.invalid/via", .headers = {}, .body = "", .timeout = 5s });
@@ -375,6 +357,62 @@ TEST_F(HttpClient, BadRequestsFailBeforeSending)
         .timeout = 5s });
     EXPECT_FALSE(injected.ok());
     EXPECT_TRUE(service->requests().empty());
+}
+
+// The proxy values as a scratch key holds them: ProxyEnable's number and ProxyServer's text, "-" for none.
+std::pair<std::string, std::string> proxy_values(const wchar_t* key)
+{
+    DWORD enable = 0;
+    DWORD size = sizeof enable;
+    const bool has_enable
+        = RegGetValueW(HKEY_CURRENT_USER, key, L"ProxyEnable", RRF_RT_REG_DWORD, nullptr, &enable, &size)
+        == ERROR_SUCCESS;
+    wchar_t server[256] {};
+    size = sizeof server;
+    const bool has_server
+        = RegGetValueW(HKEY_CURRENT_USER, key, L"ProxyServer", RRF_RT_REG_SZ, nullptr, server, &size) == ERROR_SUCCESS;
+    return { has_enable ? std::to_string(enable) : "-", has_server ? to_utf8(server) : "-" };
+}
+
+TEST(ScopedProxyValues, PutsBackTheUsersValuesOrNoneAlsoAfterACrash)
+{
+    constexpr wchar_t key[] = L"Software\\Frameloft Tests\\Scratch settings";
+    const auto set_user_values = [&](bool present) {
+        RegDeleteTreeW(HKEY_CURRENT_USER, key);
+        if (!present)
+            return;
+        const DWORD off = 0;
+        const std::wstring server = L"corp.proxy:3128";
+        RegSetKeyValueW(HKEY_CURRENT_USER, key, L"ProxyEnable", REG_DWORD, &off, sizeof off);
+        RegSetKeyValueW(HKEY_CURRENT_USER, key, L"ProxyServer", REG_SZ, server.c_str(),
+            static_cast<DWORD>((server.size() + 1) * sizeof(wchar_t)));
+    };
+    for (const bool present : { true, false }) {
+        SCOPED_TRACE(present ? "the user has proxy values" : "the user has none");
+        const std::pair<std::string, std::string> users
+            = present ? std::pair<std::string, std::string> { "0", "corp.proxy:3128" } : std::pair { "-", "-" };
+        set_user_values(present);
+        {
+            const testing::ScopedProxyValues scoped(L"127.0.0.1:9", key);
+            EXPECT_EQ(proxy_values(key), (std::pair<std::string, std::string> { "1", "127.0.0.1:9" }));
+        }
+        EXPECT_EQ(proxy_values(key), users);
+
+        // A program that dies with the values set never runs the clean-up;
+        // the next one to look puts the user's values back.
+        auto crashed = std::make_unique<testing::ScopedProxyValues>(L"127.0.0.1:9", key);
+        static_cast<void>(crashed.release());
+        testing::restore_proxy_values(key);
+        EXPECT_EQ(proxy_values(key), users);
+        {
+            auto again = std::make_unique<testing::ScopedProxyValues>(L"127.0.0.1:9", key);
+            static_cast<void>(again.release());
+            const testing::ScopedProxyValues next(L"127.0.0.1:10", key);
+        }
+        EXPECT_EQ(proxy_values(key), users);
+    }
+    RegDeleteTreeW(HKEY_CURRENT_USER, key);
+    RegDeleteKeyW(HKEY_CURRENT_USER, key);
 }
 
 } // namespace

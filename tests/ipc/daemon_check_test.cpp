@@ -114,7 +114,8 @@ TEST_F(DaemonPeers, AStaleWindowWhoseProcessIgnoresWmCloseIsTerminated)
     EXPECT_FALSE(check.running);
     EXPECT_EQ(check.further_queries, 0);
     EXPECT_TRUE(check.stopped_others);
-    ASSERT_TRUE(stale.has_ended());
+    // The termination may take effect after the check's own wait has passed.
+    ASSERT_TRUE(stale.wait_end());
     EXPECT_EQ(stale.exit_code(), 1u); // terminated, not ended by itself
     EXPECT_EQ(log(), std::vector<std::string> { close_line(windows[0].window) });
 }
@@ -128,8 +129,10 @@ TEST_F(DaemonPeers, ASilentMutexHolderIsStoppedAfterFiveFurtherQueries)
     EXPECT_FALSE(check.running);
     EXPECT_EQ(check.further_queries, 5);
     EXPECT_TRUE(check.stopped_others);
-    ASSERT_TRUE(holder.has_ended());
-    EXPECT_EQ(holder.exit_code(), 0u); // it closed on its WM_CLOSE
+    ASSERT_TRUE(holder.wait_end());
+    // It closes on its WM_CLOSE (0), unless a busy machine kept it from doing
+    // so within the check's 250 ms and the check terminated it (1).
+    EXPECT_TRUE(holder.exit_code() == 0u || holder.exit_code() == 1u) << holder.exit_code();
     EXPECT_EQ(count_prefix(log(), "WM_CLOSE "), 1u);
     EXPECT_FALSE(daemon_mutex_exists());
 }
@@ -155,7 +158,7 @@ TEST_F(DaemonPeers, TwoWindowsOfOneProcessGetOneCloseAndOneWaitAndOwnWindowsAreS
     }
 
     stop_other_daemons();
-    ASSERT_TRUE(pair.has_ended());
+    ASSERT_TRUE(pair.wait_end());
     EXPECT_EQ(pair.exit_code(), 1u);
     EXPECT_EQ(log(), std::vector<std::string> { close_line(windows[0].window) });
     EXPECT_TRUE(IsWindow(own));

@@ -28,6 +28,7 @@
 #include <shellapi.h>
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,8 +41,13 @@ constexpr int START_FAILED = 3;
 std::wstring log_path;
 bool close_on_wm_close = true;
 
+// The window's thread and the pipe thread both log; Wine's appends are not
+// atomic, so two at once could overwrite each other.
+std::mutex log_mutex;
+
 void log_line(const std::string& line)
 {
+    const std::lock_guard lock(log_mutex);
     const UniqueFile file(CreateFileW(log_path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)

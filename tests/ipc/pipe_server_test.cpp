@@ -144,5 +144,27 @@ TEST_F(PipeServerLoop, KeepsTheCommandOfAClientThatClosedBeforeTheServerWaited)
     EXPECT_EQ(posted_messages(), (std::vector<Posted> { { WM_PIPE_COMMAND, CMD_RELOAD_SETTINGS }, { WM_CLOSE, 0 } }));
 }
 
+TEST_F(PipeServerLoop, AWaitThatKeepsFailingPausesLongerBeforeEachRetry)
+{
+    // A handle that is no pipe: every wait for a client fails at once.
+    const UniqueHandle not_a_pipe(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ASSERT_TRUE(not_a_pipe);
+    HANDLE duplicate = nullptr;
+    ASSERT_TRUE(DuplicateHandle(
+        GetCurrentProcess(), not_a_pipe.get(), GetCurrentProcess(), &duplicate, 0, FALSE, DUPLICATE_SAME_ACCESS));
+    std::vector<int> pauses;
+    pipe_server_loop(window_, UniqueFile(duplicate), APP_VERSION, [&](int failures) {
+        pauses.push_back(failures);
+        if (failures == 3)
+            daemon_running = false;
+    });
+    EXPECT_EQ(pauses, (std::vector<int> { 1, 2, 3 }));
+    EXPECT_TRUE(posted_messages().empty());
+
+    const std::pair<int, DWORD> table[] = { { 1, 10 }, { 2, 20 }, { 3, 40 }, { 7, 640 }, { 8, 1000 }, { 500, 1000 } };
+    for (const auto& [failures, pause] : table)
+        EXPECT_EQ(retry_pause_ms(failures), pause) << failures;
+}
+
 } // namespace
 } // namespace frameloft

@@ -15,16 +15,19 @@ HWND find_overlay()
     return FindWindowW(L"FrameloftOverlayClass", L"Frameloft Overlay");
 }
 
-int32_t screen_width()
+} // namespace
+
+VirtualScreen desktop()
 {
-    return GetSystemMetrics(SM_CXVIRTUALSCREEN);
-}
-int32_t screen_height()
-{
-    return GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    return { 0, 0, GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN) };
 }
 
-} // namespace
+SelectionResult on_screen(SelectionResult result)
+{
+    result.x += GetSystemMetrics(SM_XVIRTUALSCREEN);
+    result.y += GetSystemMetrics(SM_YVIRTUALSCREEN);
+    return result;
+}
 
 OverlayThread::OverlayThread()
     : thread_([this] { run(); })
@@ -77,7 +80,7 @@ std::string OverlayThread::open(CaptureMode mode)
         return "the overlay window never appeared";
     thread_id_ = GetWindowThreadProcessId(window_, nullptr);
     // The veil is opaque black here: Wine draws layered windows without alpha when no compositor runs.
-    if (!screen_shows(0, 0, RGB(0, 0, 0)) || !screen_shows(screen_width() - 1, screen_height() - 1, RGB(0, 0, 0)))
+    if (!screen_shows(0, 0, RGB(0, 0, 0)) || !screen_shows(desktop().width - 1, desktop().height - 1, RGB(0, 0, 0)))
         return "the overlay never covered the screen";
     return "";
 }
@@ -99,7 +102,7 @@ bool OverlayThread::captured() const
 
 Rgba screen_pixel(int32_t x, int32_t y)
 {
-    auto image = capture_region(x, y, 1, 1);
+    auto image = capture_region(GetSystemMetrics(SM_XVIRTUALSCREEN) + x, GetSystemMetrics(SM_YVIRTUALSCREEN) + y, 1, 1);
     return image ? rgba_at(*image, 0, 0) : Rgba { 1, 2, 3, 0 };
 }
 
@@ -147,7 +150,7 @@ std::string select_with_toolbar(OverlayThread& overlay, const Selected& r)
         return failure;
     if (auto failure = release(overlay); !failure.empty())
         return failure;
-    const Box toolbar = toolbar_box(r, { 0, 0, screen_width(), screen_height() });
+    const Box toolbar = toolbar_box(r, desktop());
     if (!screen_shows(toolbar.left + 2, toolbar.top + 2, RGB(18, 20, 24)))
         return "the toolbar never appeared";
     return "";

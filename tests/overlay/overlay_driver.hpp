@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/native_thread.hpp"
+
 #include "capture/colour_window.hpp"
 #include "capture/pixels.hpp"
 #include "overlay/selection.hpp"
@@ -52,12 +54,20 @@ private:
     std::promise<Outcome> outcome_;
     HWND window_ = nullptr;
     DWORD thread_id_ = 0;
-    std::thread thread_;
+    NativeThread thread_;
 };
 
-// The screen pixel at a virtual-screen point.
+// The drivers below take points on the desktop: offsets from the virtual
+// screen's top-left corner, as xdotool counts them on the X screen.
+
+// The virtual screen's size, with the origin at 0, 0 (the desktop's own).
+[[nodiscard]] VirtualScreen desktop();
+// A result given in desktop points, in the virtual-screen pixels select_region reports.
+[[nodiscard]] SelectionResult on_screen(SelectionResult result);
+
+// The screen pixel at a desktop point.
 [[nodiscard]] Rgba screen_pixel(int32_t x, int32_t y);
-// Waits until the screen shows a colour at a point.
+// Waits until the screen shows a colour at a desktop point.
 [[nodiscard]] bool screen_shows(int32_t x, int32_t y, COLORREF colour);
 
 // Real pointer input through xdotool, each step waiting for the overlay to take it.

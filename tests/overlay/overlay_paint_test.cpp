@@ -44,9 +44,11 @@ void expect_button(const Box& toolbar, const Button& b, bool hovered)
 
 TEST(OverlayPainting, FrameToolbarAndButtonsShowTheirColours)
 {
-    ColourWindow backdrop(
-        { 0, 0, GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN) }, RGB(90, 120, 150));
+    const LONG left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    ColourWindow backdrop({ left, top, left + desktop().width, top + desktop().height }, RGB(90, 120, 150));
     ASSERT_TRUE(screen_shows(5, 5, RGB(90, 120, 150)));
+    // Away from the rectangle and its toolbar, wherever the screen ends.
+    const std::string away_x = std::to_string(desktop().width - 100), away_y = std::to_string(desktop().height - 100);
     OverlayThread overlay;
     const Selected r { 300, 200, 200, 150 };
     STEP(overlay.open(CaptureMode::Ask));
@@ -63,13 +65,12 @@ TEST(OverlayPainting, FrameToolbarAndButtonsShowTheirColours)
     }
     EXPECT_EQ(screen_pixel(mid_x, mid_y), opaque(black)) << "the selection is veiled like the rest";
 
-    const Box toolbar
-        = toolbar_box(r, { 0, 0, GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN) });
+    const Box toolbar = toolbar_box(r, desktop());
     EXPECT_EQ(screen_pixel(toolbar.left, toolbar.top), opaque(RGB(58, 58, 58)));
     EXPECT_EQ(screen_pixel(toolbar.right - 1, toolbar.bottom - 1), opaque(RGB(58, 58, 58)));
     EXPECT_EQ(screen_pixel(toolbar.left + 2, toolbar.bottom - 3), opaque(RGB(18, 20, 24)));
 
-    STEP(xdotool({ "mousemove", "900", "700" }));
+    STEP(xdotool({ "mousemove", away_x, away_y }));
     for (const Button& b : buttons)
         expect_button(toolbar, b, false);
     for (const Button& hovered : buttons) {
@@ -78,7 +79,7 @@ TEST(OverlayPainting, FrameToolbarAndButtonsShowTheirColours)
         for (const Button& b : buttons)
             expect_button(toolbar, b, &b == &hovered);
     }
-    STEP(xdotool({ "mousemove", "900", "700" }));
+    STEP(xdotool({ "mousemove", away_x, away_y }));
     for (const Button& b : buttons)
         expect_button(toolbar, b, false);
 

@@ -38,15 +38,27 @@ std::string key(const char* name)
 
 VirtualScreen screen()
 {
-    return { 0, 0, GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN) };
+    return desktop();
 }
+
+// The virtual screen as a window rectangle.
+RECT screen_rect()
+{
+    const LONG left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    return { left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN), top + GetSystemMetrics(SM_CYVIRTUALSCREEN) };
+}
+
+// The cases place their rectangles and clicks within this much of the desktop.
+constexpr int32_t needed_width = 1000;
+constexpr int32_t needed_height = 720;
 
 // A desktop of one known colour under the overlay, and the overlay's thread.
 struct OverlayOnDesktop : ::testing::Test {
     void SetUp() override
     {
-        ASSERT_EQ(GetSystemMetrics(SM_XVIRTUALSCREEN), 0);
-        ASSERT_EQ(GetSystemMetrics(SM_YVIRTUALSCREEN), 0);
+        if (screen().width < needed_width || screen().height < needed_height)
+            GTEST_SKIP() << "the screen is " << screen().width << " x " << screen().height << ", smaller than "
+                         << needed_width << " x " << needed_height;
         ASSERT_TRUE(backdrop.handle());
         ASSERT_TRUE(screen_shows(5, 5, backdrop_colour)) << "the backdrop was never painted";
     }
@@ -62,12 +74,11 @@ struct OverlayOnDesktop : ::testing::Test {
         if (expected.kind == SelectionKind::Cancelled) {
             EXPECT_EQ(outcome.result->kind, SelectionKind::Cancelled) << what;
         } else {
-            EXPECT_EQ(*outcome.result, expected) << what;
+            EXPECT_EQ(*outcome.result, on_screen(expected)) << what;
         }
     }
 
-    ColourWindow backdrop { { 0, 0, GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN) },
-        backdrop_colour };
+    ColourWindow backdrop { screen_rect(), backdrop_colour };
     OverlayThread overlay;
 };
 
@@ -151,7 +162,8 @@ TEST_F(OverlayOnDesktop, EnterOnlyTakesAFinishedRectangleAndOtherInputIsIgnored)
             const Box toolbar = toolbar_box({ 250, 200, 100, 60 }, screen());
             ASSERT_TRUE(screen_shows(toolbar.left + 2, toolbar.top + 2, RGB(18, 20, 24))) << what;
             STEP(key("a"));
-            STEP(xdotool({ "mousemove", "900", "600", "click", "3" }));
+            STEP(xdotool({ "mousemove", std::to_string(screen().width - 380), std::to_string(screen().height - 200),
+                "click", "3" }));
             ASSERT_TRUE(screen_shows(250, 200, cyan)) << "a right click dropped the rectangle";
             STEP(key("Return"));
         }
@@ -223,9 +235,11 @@ TEST_F(OverlayOnDesktop, APressBesideTheToolbarStartsANewRectangle)
 
 TEST_F(OverlayOnDesktop, AToolbarWithoutRoomBelowSitsAboveTheRectangle)
 {
-    const Selected rectangle { 500, 700, 100, 60 };
+    // 40 pixels left below it: less than the toolbar and its margins need.
+    const int32_t top = screen().height - 100;
+    const Selected rectangle { 500, top, 100, 60 };
     const Box toolbar = toolbar_box(rectangle, screen());
-    ASSERT_EQ(toolbar, (Box { 420, 650, 680, 690 }));
+    ASSERT_EQ(toolbar, (Box { 420, top - 50, 680, top - 10 }));
     STEP(overlay.open(CaptureMode::Ask));
     STEP(select_with_toolbar(overlay, rectangle));
     EXPECT_EQ(screen_pixel(toolbar.left, toolbar.top), opaque(RGB(58, 58, 58)));

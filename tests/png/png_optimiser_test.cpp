@@ -174,6 +174,43 @@ TEST(OptimisePng, DropsUnusedPaletteEntries)
     EXPECT_TRUE(test::stb_decode(output)->pixels == test::stb_decode(*input)->pixels);
 }
 
+// A quantiser's palette of 40 entries in its own order, of which the pixels
+// use every other one, and one translucent entry.
+PngImage dithered_layout()
+{
+    PngImage layout { { 33, 20, 8, ColourType::indexed }, {}, Bytes(40, 255), Bytes(33 * 20) };
+    for (uint8_t i = 0; i < 40; ++i)
+        layout.palette.insert(layout.palette.end(), { uint8_t(i * 6), uint8_t(250 - i * 5), uint8_t(i * i) });
+    layout.transparency[6] = 100;
+    for (size_t i = 0; i < layout.rows.size(); ++i)
+        layout.rows[i] = uint8_t(noise(uint32_t(i), 1, 9) % 20 * 2);
+    return layout;
+}
+
+TEST(DitheredPalettePng, KeepsThePixelsAndDropsUnusedEntries)
+{
+    PngImage layout = dithered_layout();
+    auto expected = write_png(layout, {});
+    ASSERT_TRUE(expected);
+    auto png = dithered_palette_png(layout);
+    ASSERT_TRUE(png) << png.error().text();
+    auto chunks = test::list_chunks(*png);
+    ASSERT_NE(test::find_chunk(chunks, "PLTE"), nullptr);
+    EXPECT_EQ(test::find_chunk(chunks, "PLTE")->data.size(), 20u * 3);
+    ASSERT_NE(test::find_chunk(chunks, "tRNS"), nullptr);
+    EXPECT_EQ(test::find_chunk(chunks, "tRNS")->data, (Bytes { 255, 255, 255, 100 }));
+    EXPECT_TRUE(test::stb_decode(*png)->pixels == test::stb_decode(*expected)->pixels);
+}
+
+TEST(DitheredPalettePng, RefusesIndicesOutsideThePalette)
+{
+    PngImage layout = dithered_layout();
+    layout.rows[7] = 40;
+    EXPECT_FALSE(dithered_palette_png(layout));
+    layout.rows.pop_back();
+    EXPECT_FALSE(dithered_palette_png(layout));
+}
+
 TEST(OptimisePng, KeepsColourChunksAndDropsOthers)
 {
     auto image = image_of(20, 20, [](uint32_t x, uint32_t y) { return Pixel { uint8_t(x), uint8_t(y), 0, 255 }; });

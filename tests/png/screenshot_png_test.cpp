@@ -1,5 +1,6 @@
 #include "png/screenshot_png.hpp"
 
+#include "png/png_optimiser.hpp"
 #include "png/quantiser.hpp"
 #include "png_test_support.hpp"
 
@@ -25,10 +26,10 @@ RgbaImage gradient_screen()
 }
 
 // Uniform random colours: no palette of 256 entries comes near quality 75.
-RgbaImage noise_screen()
+RgbaImage noise_screen(uint32_t width = 128, uint32_t height = 128)
 {
     std::mt19937 random(7);
-    return image_of(128, 128, [&](uint32_t, uint32_t) {
+    return image_of(width, height, [&](uint32_t, uint32_t) {
         return Pixel { uint8_t(random()), uint8_t(random()), uint8_t(random()), 255 };
     });
 }
@@ -54,26 +55,69 @@ TEST(EncodeScreenshotPng, EveryValueButPaletteTakesTheLosslessWay)
     }
 }
 
+// The pixels that the quantiser's palette and indices stand for.
+RgbaImage remapped(const QuantisedImage& quantised, uint32_t width, uint32_t height)
+{
+    RgbaImage image { width, height, {} };
+    for (uint8_t index : quantised.indices)
+        image.pixels.insert(image.pixels.end(), quantised.palette.at(index).begin(), quantised.palette.at(index).end());
+    return image;
+}
+
+struct PaletteCase {
+    const char* name;
+    RgbaImage image;
+};
+
+// Many colours (a full dithered palette), few colours (packed into fewer bits
+// a pixel), greys only, and translucent pixels.
+std::vector<PaletteCase> palette_cases()
+{
+    return {
+        { "gradient", gradient_screen() },
+        { "few colours",
+            image_of(90, 50,
+                [](uint32_t x, uint32_t y) {
+                    uint8_t k = uint8_t((x / 9 + y / 10 * 3) % 7);
+                    return Pixel { uint8_t(k * 36), uint8_t(200 - k * 20), uint8_t(k * k * 5), 255 };
+                }) },
+        { "grey ramp",
+            image_of(200, 40,
+                [](uint32_t x, uint32_t y) {
+                    uint8_t v = uint8_t(x + y);
+                    return Pixel { v, v, v, 255 };
+                }) },
+        { "translucent",
+            image_of(64, 48,
+                [](uint32_t x, uint32_t y) {
+                    return Pixel { uint8_t(x * 4), uint8_t(y * 5), 90, uint8_t(x < 32 ? 255 : y * 5) };
+                }) },
+    };
+}
+
+TEST(EncodeScreenshotPng, PaletteWayDecodesToTheQuantisersRemappedPixels)
+{
+    for (const PaletteCase& c : palette_cases()) {
+        SCOPED_TRACE(c.name);
+        auto quantised = quantise(c.image.pixels, c.image.width, c.image.height);
+        ASSERT_TRUE(quantised) << quantised.error().text();
+        auto png = encode_screenshot_png(c.image, "palette");
+        ASSERT_TRUE(png) << png.error().text();
+        EXPECT_EQ(test::colour_type_of(*png), 3);
+        expect_exact(*png, remapped(*quantised, c.image.width, c.image.height));
+    }
+}
+
 TEST(EncodeScreenshotPng, PaletteWayGivesAnOpaqueIndexedPng)
 {
-    RgbaImage image = gradient_screen();
-    auto png = encode_screenshot_png(image, "palette");
+    auto png = encode_screenshot_png(gradient_screen(), "palette");
     ASSERT_TRUE(png) << png.error().text();
-    EXPECT_EQ(test::colour_type_of(*png), 3);
     auto chunks = test::list_chunks(*png);
     const auto* palette = test::find_chunk(chunks, "PLTE");
     ASSERT_NE(palette, nullptr);
     EXPECT_LE(palette->data.size(), 768u);
     EXPECT_EQ(palette->data.size() % 3, 0u);
     EXPECT_EQ(test::find_chunk(chunks, "tRNS"), nullptr);
-
-    auto decoded = test::stb_decode(*png);
-    ASSERT_TRUE(decoded);
-    ASSERT_EQ(decoded->pixels.size(), image.pixels.size());
-    double error = 0;
-    for (size_t i = 0; i < image.pixels.size(); ++i)
-        error += std::abs(decoded->pixels[i] - image.pixels[i]);
-    EXPECT_LT(error / double(image.pixels.size()), 4.0); // dithered, yet close to the input
 }
 
 TEST(EncodeScreenshotPng, PaletteWayWritesAlphaOnlyForTranslucentEntries)
@@ -87,17 +131,22 @@ TEST(EncodeScreenshotPng, PaletteWayWritesAlphaOnlyForTranslucentEntries)
     EXPECT_NE(test::find_chunk(test::list_chunks(*png), "tRNS"), nullptr);
 }
 
+// The large one has so many colours that its lossless PNG is made while the
+// quantiser still searches.
 TEST(EncodeScreenshotPng, PaletteBelowMinimumQualityFallsBackToLossless)
 {
-    RgbaImage image = noise_screen();
-    auto indexed = encode_indexed_png(image.pixels, image.width, image.height);
-    ASSERT_FALSE(indexed);
-    EXPECT_EQ(indexed.error().text(), "QUALITY_TOO_LOW");
-    EXPECT_TRUE(is_quality_too_low(indexed.error()));
+    for (auto [width, height] : { std::pair { 128u, 128u }, { 640u, 256u } }) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        RgbaImage image = noise_screen(width, height);
+        auto indexed = encode_indexed_png(image.pixels, image.width, image.height);
+        ASSERT_FALSE(indexed);
+        EXPECT_EQ(indexed.error().text(), "QUALITY_TOO_LOW");
+        EXPECT_TRUE(is_quality_too_low(indexed.error()));
 
-    auto png = encode_screenshot_png(image, "palette");
-    ASSERT_TRUE(png) << png.error().text();
-    expect_exact(*png, image);
+        auto png = encode_screenshot_png(image, "palette");
+        ASSERT_TRUE(png) << png.error().text();
+        expect_exact(*png, image);
+    }
 }
 
 TEST(EncodeIndexedPng, ReturnsOtherQuantiserErrorsWithTheirNames)
@@ -111,6 +160,72 @@ TEST(EncodeIndexedPng, ReturnsOtherQuantiserErrorsWithTheirNames)
     auto no_width = encode_indexed_png({}, 0, 10);
     ASSERT_FALSE(no_width);
     EXPECT_EQ(no_width.error().text(), "VALUE_OUT_OF_RANGE");
+}
+
+Result<Bytes> failing_indexed_optimiser(const PngImage&)
+{
+    return Error("Out of memory");
+}
+
+Result<Bytes> failing_rgb_optimiser(const RgbaImage&, std::stop_token)
+{
+    return Error("Out of memory");
+}
+
+// Without an optimiser the PNG is returned as written: indexed at 8 bits
+// with the quantiser's palette, or RGB even where a palette would hold
+// every colour.
+TEST(EncodeScreenshotPng, ReturnsThePngAsWrittenWhenOptimisingFails)
+{
+    const PngOptimisers failing { failing_indexed_optimiser, failing_rgb_optimiser };
+    RgbaImage few_colours = palette_cases()[1].image;
+    RgbaImage noise = noise_screen();
+    struct Case {
+        const char* name;
+        const RgbaImage& image;
+        const char* mode;
+        int colour_type;
+    };
+    for (const Case& c :
+        { Case { "palette", few_colours, "palette", 3 }, Case { "lossless", few_colours, "lossless", 2 },
+            Case { "palette below minimum quality", noise, "palette", 2 } }) {
+        SCOPED_TRACE(c.name);
+        auto png = encode_screenshot_png(c.image, c.mode, failing);
+        ASSERT_TRUE(png) << png.error().text();
+        EXPECT_EQ(test::colour_type_of(*png), c.colour_type);
+        EXPECT_EQ(test::bit_depth_of(*png), 8);
+        if (c.colour_type == 2) {
+            expect_exact(*png, c.image);
+            continue;
+        }
+        auto quantised = quantise(c.image.pixels, c.image.width, c.image.height);
+        ASSERT_TRUE(quantised);
+        expect_exact(*png, remapped(*quantised, c.image.width, c.image.height));
+        EXPECT_EQ(test::find_chunk(test::list_chunks(*png), "PLTE")->data.size(), quantised->palette.size() * 3);
+    }
+}
+
+TEST(EncodeScreenshotPng, RefusesImagesWhoseSizeAndPixelsDisagree)
+{
+    struct Case {
+        const char* name;
+        RgbaImage image;
+    };
+    for (const Case& c : std::vector<Case> { { "empty", { 0, 0, {} } }, { "no width", { 0, 10, Bytes(40) } },
+             { "no height", { 10, 0, Bytes(40) } }, { "no pixels", { 4, 4, {} } },
+             { "a byte short", { 10, 10, Bytes(399) } }, { "a pixel short", { 10, 10, Bytes(396) } },
+             { "a pixel over", { 10, 10, Bytes(404) } } }) {
+        SCOPED_TRACE(c.name);
+        for (const char* mode : { "palette", "lossless" }) {
+            SCOPED_TRACE(mode);
+            auto png = encode_screenshot_png(c.image, mode);
+            EXPECT_FALSE(png);
+        }
+        auto lossless = encode_rgb_png(c.image);
+        ASSERT_FALSE(lossless);
+        EXPECT_EQ(lossless.error().top(), "Failed to encode as PNG");
+        EXPECT_FALSE(smallest_png(c.image));
+    }
 }
 
 TEST(EncodeScreenshotPng, LosslessWayKeepsSmallAndOddSizedImagesExactly)

@@ -67,6 +67,32 @@ TEST(ZlibCompressParallel, JoinedPartsInflateToTheInput)
             }
 }
 
+// Two candidates, each compressible in one half and random in the other:
+// cut in halves, the stream keeps the compressible half of each.
+TEST(ZlibCompressBestParts, KeepsTheSmallestCandidateOfEachPart)
+{
+    const size_t half = 600'000;
+    Bytes text = mixed_data(2 * half);
+    Bytes noise(2 * half);
+    std::mt19937 random(9);
+    for (auto& byte : noise)
+        byte = uint8_t(random());
+    Bytes first = text, second = noise;
+    std::copy(noise.begin() + half, noise.end(), first.begin() + half);
+    std::copy(text.begin() + half, text.end(), second.begin() + half);
+    const std::span<const uint8_t> candidates[] { first, second };
+    for (int level : { 1, 12 }) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        auto stream = zlib_compress_best_parts(candidates, half, level, 2);
+        ASSERT_TRUE(stream) << stream.error().text();
+        auto inflated = zlib_decompress(*stream, text.size());
+        ASSERT_TRUE(inflated) << inflated.error().text();
+        EXPECT_TRUE(*inflated == text);
+        for (const Bytes* alone : { &first, &second })
+            EXPECT_LT(stream->size(), zlib_compress_parallel(*alone, level, 2)->size());
+    }
+}
+
 TEST(ZlibDecompress, RefusesStreamsOfTheWrongSizeOrDamaged)
 {
     Bytes data = mixed_data(100'000);

@@ -2,6 +2,7 @@
 
 #include "common/sha256.hpp"
 #include "common/utf.hpp"
+#include "support/internet_settings.hpp"
 #include "support/temp_folder.hpp"
 #include "test_service/test_service.hpp"
 
@@ -27,6 +28,7 @@ class Upload : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        testing::restore_proxy_values();
         for (const wchar_t* name : { L"HTTP_PROXY", L"HTTPS_PROXY", L"ALL_PROXY", L"NO_PROXY" })
             SetEnvironmentVariableW(name, nullptr);
         auto started = TestService::start({ .api_key = api_key });

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Takes the README's pictures under Wine on a private virtual screen: the
+# settings window's three tabs and the selection overlay with its toolbar,
+# written to docs/ as PNG files.
+#
+#   FRAMELOFT_BUILD_DIR  the build folder (default build/); the programs are built there first.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${FRAMELOFT_BUILD_DIR:-$root/build}
+docs=$root/docs
+cmake -S "$root" -B "$build" -G Ninja -DFRAMELOFT_WERROR=ON >/dev/null
+cmake --build "$build" --target frameloft-settings frameloft >/dev/null
+
+work=$(mktemp -d)
+# A prefix of its own, so that stopping its Wine server touches nobody else's programs.
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+
+xvfb=
+compositor=
+finish() {
+  "$wineserver" -k 2>/dev/null || true
+  [ -n "$compositor" ] && kill "$compositor" 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  rm -rf "$work"
+}
+trap finish EXIT
+for n in $(seq 230 330); do
+  [ -e "/tmp/.X$n-lock" ] && continue
+  Xvfb ":$n" -screen 0 1024x640x24 -nolisten tcp >/dev/null 2>&1 </dev/null &
+  xvfb=$!
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  export DISPLAY=":$n"
+  break
+done
+# With a compositor the overlay's veil is translucent, as on Windows; without
+# one Wine draws it opaque.
+if command -v xcompmgr >/dev/null; then
+  xcompmgr -d "$DISPLAY" >/dev/null 2>&1 </dev/null &
+  compositor=$!
+fi
+"$wine" wineboot -i >/dev/null 2>&1 </dev/null
+"$wineserver" -w
+
+# The programs in a folder with an ffmpeg.exe, so that no download starts.
+mkdir -p "$work/program"
+cp "$build/src/bin/settings/frameloft-settings.exe" "$build/src/bin/frameloft/frameloft.exe" "$work/program/"
+: >"$work/program/ffmpeg.exe"
+mkdir -p "$docs"
+
+wait_for_window() {
+  for _ in $(seq 100); do
+    xdotool search --name "$1" 2>/dev/null | head -1 && return 0
+    sleep 0.2
+  done
+  echo "screenshots: no window named $1" >&2
+  return 1
+}
+
+# A picture of a screen area; the pause lets Wine finish painting first.
+grab() { # name x y width height
+  sleep 1
+  import -window root -crop "$4x$5+$2+$3" +repage -depth 8 "$docs/$1.png"
+}
+
+"$wine" "$work/program/frameloft-settings.exe" >/dev/null 2>&1 </dev/null &
+window=$(wait_for_window "Frameloft Settings")
+eval "$(xdotool getwindowgeometry --shell "$window")"
+# The tab headers, left to right, in the window's tab strip.
+tab_y=$((Y + 64))
+grab settings-general "$X" "$Y" "$WIDTH" "$HEIGHT"
+xdotool mousemove $((X + 140)) "$tab_y" click 1
+grab settings-advanced "$X" "$Y" "$WIDTH" "$HEIGHT"
+xdotool mousemove $((X + 225)) "$tab_y" click 1
+grab settings-hotkeys "$X" "$Y" "$WIDTH" "$HEIGHT"
+
+# The daemon's PrintScreen hotkey opens the selection with its toolbar.
+"$wine" "$work/program/frameloft.exe" --daemon >/dev/null 2>&1 </dev/null &
+# Pressed again until the daemon has registered its hotkey and the overlay shows.
+xdotool mousemove 300 200
+for _ in $(seq 30); do
+  xdotool key Print
+  sleep 1
+  xdotool search --name "Frameloft Overlay" >/dev/null 2>&1 && break
+done
+wait_for_window "Frameloft Overlay" >/dev/null
+# Over the settings window, which the selection shows undimmed.
+for step in "mousemove 20 90" "mousedown 1" "mousemove 300 250" "mousemove 610 350" "mouseup 1"; do
+  sleep 0.4
+  # shellcheck disable=SC2086
+  xdotool $step
+done
+grab selection-toolbar 0 0 1024 640
+xdotool key Escape
+echo "pictures in $docs:"
+ls -l "$docs"/*.png

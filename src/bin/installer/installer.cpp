@@ -1,0 +1,170 @@
+#include "installer.hpp"
+
+#include "common/child_process.hpp"
+#include "common/files.hpp"
+#include "common/handle.hpp"
+#include "common/utf.hpp"
+#include "common/win_error.hpp"
+#include "config/config.hpp"
+#include "config_dir/config_dir.hpp"
+#include "ffmpeg/candidates.hpp"
+#include "ffmpeg/ffmpeg.hpp"
+#include "install_ffmpeg.hpp"
+#include "installer_texts.hpp"
+#include "powershell/desktop_dirs.hpp"
+#include "powershell/run_powershell.hpp"
+#include "settings/settings_json.hpp"
+#include "setup/elevation.hpp"
+#include "setup/setup_steps.hpp"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
+namespace frameloft {
+namespace {
+
+constexpr DWORD STOP_SETTLE_MS = 500;
+
+// The program folder with its parents; the system's error code when it cannot be made.
+std::optional<DWORD> create_install_dir()
+{
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(to_wide(INSTALL_DIR)), error);
+    if (!error)
+        return std::nullopt;
+    return static_cast<DWORD>(error.value());
+}
+
+// Creates or truncates the file and writes all of it; the error code on failure.
+std::optional<DWORD> write_program(const ProgramImage& image)
+{
+    const std::wstring path = to_wide(join_path(INSTALL_DIR, image.file_name));
+    const UniqueFile file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return GetLastError();
+    std::string_view rest = image.bytes;
+    while (!rest.empty()) {
+        DWORD written = 0;
+        if (!WriteFile(file.get(), rest.data(), static_cast<DWORD>(rest.size()), &written, nullptr))
+            return GetLastError();
+        rest.remove_prefix(written);
+    }
+    return std::nullopt;
+}
+
+std::optional<DWORD> write_programs(const std::array<ProgramImage, 4>& programs)
+{
+    if (const auto failure = create_install_dir())
+        return failure;
+    for (const ProgramImage& image : programs)
+        if (const auto failure = write_program(image))
+            return failure;
+    return std::nullopt;
+}
+
+void write_if_missing(const std::string& path, std::string_view text)
+{
+    if (!path_exists(path))
+        (void)write_file_atomic(path, text);
+}
+
+// Templates only where the user has no configuration yet; no copy-over from
+// beside the installer.
+void write_configuration_templates()
+{
+    const std::string folder = config_dir();
+    write_if_missing(join_path(folder, "config.toml"), config_template(DEFAULT_API_ENDPOINT));
+    write_if_missing(join_path(folder, "settings.json"), format_settings(AppSettings {}));
+}
+
+void create_shortcut(const std::string& target, const std::string& shortcut, std::string_view description)
+{
+    run_powershell(shortcut_script(shortcut, target, description));
+}
+
+std::string installed(std::string_view program)
+{
+    return join_path(INSTALL_DIR, program);
+}
+
+void create_program_shortcuts(const std::string& folder)
+{
+    for (const ProgramShortcut& shortcut : PROGRAM_SHORTCUTS)
+        create_shortcut(installed(shortcut.program), join_path(folder, shortcut.file_name), shortcut.description);
+}
+
+void replace_desktop_shortcuts()
+{
+    std::vector<std::string> folders;
+    for (const std::filesystem::path& folder : desktop_dirs())
+        folders.push_back(to_utf8(folder.wstring()));
+    for (const std::string& folder : folders)
+        for (const ProgramShortcut& shortcut : PROGRAM_SHORTCUTS)
+            if (const std::string path = join_path(folder, shortcut.file_name); path_exists(path))
+                DeleteFileW(to_wide(path).c_str());
+    if (!folders.empty())
+        create_program_shortcuts(folders.front());
+}
+
+void create_start_menu_shortcuts()
+{
+    const auto folder = start_menu_dir();
+    if (!folder)
+        return;
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(to_wide(*folder)), ignored);
+    create_program_shortcuts(*folder);
+    create_shortcut(
+        installed("uninstall.exe"), join_path(*folder, UNINSTALL_SHORTCUT_FILE), UNINSTALL_SHORTCUT_DESCRIPTION);
+}
+
+void register_entries()
+{
+    run_powershell(uninstall_entry_script(INSTALL_DIR));
+    run_powershell(run_entry_script(installed("frameloft.exe")));
+}
+
+} // namespace
+
+bool is_silent_mode(const std::vector<std::string>& arguments)
+{
+    return std::ranges::any_of(
+        arguments, [](const std::string& argument) { return argument == "--update" || argument == "--silent-update"; });
+}
+
+void run_installer(const std::vector<std::string>& arguments, const InstallerEnvironment& environment)
+{
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    const bool silent = is_silent_mode(arguments);
+    if (!is_elevated_copy(arguments) && !is_elevated()) {
+        relaunch_elevated(silent ? "--silent-update" : "");
+        return;
+    }
+    stop_running_programs();
+    Sleep(STOP_SETTLE_MS);
+    if (const auto failure = write_programs(environment.programs)) {
+        environment.message_box(
+            "Frameloft Setup Error", "Installation failed:\n" + system_error(*failure).text(), MB_ICONERROR);
+        return;
+    }
+    if (!path_exists(installed("ffmpeg.exe")))
+        install_ffmpeg(std::string(INSTALL_DIR), environment.ffmpeg_url, environment.ffmpeg_timeout);
+    write_configuration_templates();
+    // The program folder keeps the rights it inherits: users may read and run
+    // what is there, but only administrators may replace the programs that
+    // every user's log-on starts.
+    register_entries();
+    replace_desktop_shortcuts();
+    create_start_menu_shortcuts();
+    (void)start_detached(installed("frameloft.exe"), { "--daemon" }, 0);
+    if (silent)
+        return;
+    environment.message_box("Frameloft Setup - Installation Complete", COMPLETION_MESSAGE, MB_ICONINFORMATION);
+    (void)start_detached(installed("frameloft-settings.exe"), {}, 0);
+}
+
+} // namespace frameloft

@@ -1,0 +1,16 @@
+#include "powershell/run_powershell.hpp"
+
+#include "common/child_process.hpp"
+
+#include <string>
+
+namespace frameloft {
+
+void run_powershell(std::string_view script)
+{
+    // Standard input and output go to the NUL device: a script that prints a
+    // lot cannot fill a pipe that nobody reads.
+    (void)run_hidden_and_wait("powershell", { "-NoProfile", "-NonInteractive", "-Command", std::string(script) });
+}
+
+} // namespace frameloft

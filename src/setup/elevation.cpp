@@ -1,0 +1,41 @@
+#include "setup/elevation.hpp"
+
+#include "common/utf.hpp"
+#include "common/win_buffer.hpp"
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <algorithm>
+
+namespace frameloft {
+
+std::vector<std::string> command_line_arguments()
+{
+    int count = 0;
+    LPWSTR* parts = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 0; parts && i < count; ++i)
+        arguments.push_back(to_utf8(parts[i]));
+    if (parts)
+        LocalFree(parts);
+    return arguments;
+}
+
+bool is_elevated_copy(const std::vector<std::string>& arguments)
+{
+    return std::ranges::find(arguments, ELEVATED_COPY_SWITCH) != arguments.end();
+}
+
+void relaunch_elevated(const std::string& parameters)
+{
+    const auto program = module_file_name();
+    if (!program)
+        return;
+    const std::string marked
+        = parameters.empty() ? std::string(ELEVATED_COPY_SWITCH) : parameters + " " + std::string(ELEVATED_COPY_SWITCH);
+    ShellExecuteW(nullptr, L"runas", program->c_str(), to_wide(marked).c_str(), nullptr, SW_SHOWNORMAL);
+}
+
+} // namespace frameloft

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace frameloft {
+
+// Marks the copy that a setup program starts with administrator rights, so
+// that it never asks for them again: where the elevation test keeps failing
+// even after the prompt was accepted, every copy would otherwise start the next.
+inline constexpr std::string_view ELEVATED_COPY_SWITCH = "--elevated-copy";
+
+// The process's command line split by the system's rules, the program first.
+[[nodiscard]] std::vector<std::string> command_line_arguments();
+
+// True when one of the arguments is ELEVATED_COPY_SWITCH.
+[[nodiscard]] bool is_elevated_copy(const std::vector<std::string>& arguments);
+
+// Starts this program again through the "runas" verb with the parameters and
+// ELEVATED_COPY_SWITCH; the outcome is not looked at. Does nothing when the
+// program's own path cannot be had.
+void relaunch_elevated(const std::string& parameters);
+
+} // namespace frameloft

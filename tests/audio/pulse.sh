@@ -1,0 +1,103 @@
+#!/bin/sh
+# A private PulseAudio server for the sound tests, driven by a Windows test
+# program. Linux programs started from Wine give the caller no process handle
+# or pipes, so each call reports its exit code through a marker file.
+#   pulse.sh <marker> start <dir>            start a server with a null sink whose
+#                                            monitor is the default source
+#   pulse.sh <marker> stop <dir>             stop the server that start started and
+#                                            remove its folder
+#   pulse.sh <marker> play <dir> <hz> <s>    play a tone into the sink to its end
+#   pulse.sh <marker> wait-recording <dir>   wait until a program records from the server
+#   pulse.sh <marker> suspend <dir> <0|1>    suspend or resume the sink (and so its monitor)
+#   pulse.sh <marker> wine <dir> <output> <program> <arguments...>
+#                                            run a Windows program with the server
+#                                            in its environment (bounded); it finds
+#                                            <dir> in FRAMELOFT_TEST_PULSE_DIR
+marker=$1
+verb=$2
+dir=$3
+shift 3
+
+export PULSE_SERVER="unix:$dir/socket"
+
+start() {
+  command -v pulseaudio >/dev/null && command -v pactl >/dev/null || return 127
+  # The server keeps its state and runtime files in its own folder.
+  export HOME="$dir/home" XDG_RUNTIME_DIR="$dir/run"
+  mkdir -p "$HOME" "$XDG_RUNTIME_DIR" || return 1
+  cat >"$dir/pa.pa" <<PA || return 1
+load-module module-native-protocol-unix auth-anonymous=1 socket=$dir/socket
+load-module module-null-sink sink_name=test_sink rate=48000 channels=2
+PA
+  # A server whose test program died goes by itself once it has had no client for a while.
+  pulseaudio -n -F "$dir/pa.pa" --exit-idle-time=20 --daemonize=no >"$dir/server.log" 2>&1 </dev/null &
+  echo $! >"$dir/pid"
+  i=0
+  until pactl info >/dev/null 2>&1; do
+    i=$((i + 1))
+    [ $i -le 100 ] && kill -0 "$(cat "$dir/pid")" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  pactl set-default-source test_sink.monitor
+}
+
+stop() {
+  [ -f "$dir/pid" ] || { rm -rf "$dir"; return 0; }
+  pid=$(cat "$dir/pid")
+  # Only the server of this folder: one that already went may have left its id to another process.
+  if tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF "$dir/pa.pa"; then
+    kill "$pid" 2>/dev/null
+  else
+    pid=
+  fi
+  i=0
+  while [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; do
+    i=$((i + 1))
+    [ $i -le 100 ] || { kill -9 "$pid" 2>/dev/null; break; }
+    sleep 0.1
+  done
+  rm -rf "$dir"
+}
+
+play() {
+  sox -n -r 48000 -c 2 "$dir/tone-$1.wav" synth "$2" sine "$1" vol 0.5 || return 1
+  paplay -d test_sink "$dir/tone-$1.wav"
+}
+
+wait_recording() {
+  i=0
+  until [ -n "$(pactl list short source-outputs 2>/dev/null)" ]; do
+    i=$((i + 1))
+    [ $i -le 200 ] || return 1
+    sleep 0.1
+  done
+}
+
+suspend() {
+  pactl suspend-sink test_sink "$1"
+}
+
+run_wine() {
+  output=$1
+  shift
+  [ -n "${WINEPREFIX:-}" ] || return 125
+  FRAMELOFT_TEST_PULSE_DIR=$dir timeout -k 5 150 /usr/lib/wine/wine64 "$@" >"$output" 2>&1 </dev/null
+}
+
+# The folder is removed at the stop: only ever one of the tests' own.
+case $dir in
+  /tmp/frameloft-pulse-*) ;;
+  *) verb=invalid ;;
+esac
+
+case $verb in
+  start) start ;;
+  stop) stop ;;
+  play) play "$@" ;;
+  wait-recording) wait_recording ;;
+  suspend) suspend "$@" ;;
+  wine) run_wine "$@" ;;
+  *) false ;;
+esac
+code=$?
+echo "$code" >"$marker.tmp" && mv "$marker.tmp" "$marker"

@@ -1,0 +1,272 @@
+#include "audio/audio_capture.hpp"
+#include "audio/wav_file.hpp"
+#include "common/files.hpp"
+#include "pulse_server.hpp"
+#include "support/temp_folder.hpp"
+#include "support/wait_until.hpp"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+namespace frameloft {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TempFolder;
+
+constexpr int TONE_HZ = 1000;
+constexpr float TONE_PEAK = 0.5f; // pulse.sh plays at half scale
+constexpr std::size_t FRAMES_PER_SECOND = 48000;
+
+// This program again, under a private PulseAudio server: the tests of
+// PulseCapture below run there, with a microphone that hears what the
+// server's sink plays.
+TEST(AudioUnderPulse, SoundTestsPassWithAPrivateServer)
+{
+    if (!testing::pulse_folder_of_this_run().empty())
+        GTEST_SKIP() << "already running under the private server";
+    testing::PulseServer server;
+    const std::string started = server.start();
+    if (started == "missing")
+        GTEST_SKIP() << "pulseaudio and pactl are not installed";
+    ASSERT_EQ(started, "");
+
+    const auto run = server.run_this_program({ "--gtest_filter=PulseCapture.*" });
+    std::printf("%s\n", run.output.c_str());
+    ASSERT_TRUE(run.exit_code.has_value()) << "the run under the server did not end";
+    EXPECT_EQ(*run.exit_code, 0);
+    EXPECT_NE(run.output.find("[  PASSED  ]"), std::string::npos);
+    EXPECT_EQ(run.output.find("[  SKIPPED ]"), std::string::npos);
+    EXPECT_EQ(run.output.find("[  FAILED  ]"), std::string::npos);
+}
+
+struct Track {
+    std::string header;
+    std::vector<float> left;
+    std::vector<float> right;
+};
+
+Track read_track(const std::string& path)
+{
+    Track track;
+    auto bytes = read_file(path);
+    if (!bytes || bytes->size() < WAV_HEADER_SIZE)
+        return track;
+    track.header = bytes->substr(0, WAV_HEADER_SIZE);
+    const std::size_t frames = (bytes->size() - WAV_HEADER_SIZE) / 8;
+    track.left.resize(frames);
+    track.right.resize(frames);
+    for (std::size_t i = 0; i < frames; ++i) {
+        std::memcpy(&track.left[i], bytes->data() + WAV_HEADER_SIZE + 8 * i, 4);
+        std::memcpy(&track.right[i], bytes->data() + WAV_HEADER_SIZE + 8 * i + 4, 4);
+    }
+    return track;
+}
+
+bool loud(float sample)
+{
+    return std::fabs(sample) > TONE_PEAK / 2;
+}
+
+// The stretches of samples that are far from silent: [first, end) pairs.
+// Quiet spells shorter than a few periods of the tone do not split a stretch.
+std::vector<std::pair<std::size_t, std::size_t>> loud_stretches(const std::vector<float>& samples)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> stretches;
+    const std::size_t bridge = FRAMES_PER_SECOND / 100;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (!loud(samples[i]))
+            continue;
+        if (!stretches.empty() && i - stretches.back().second <= bridge)
+            stretches.back().second = i + 1;
+        else
+            stretches.emplace_back(i, i + 1);
+    }
+    return stretches;
+}
+
+// Sign changes in [first, end), for the frequency of a steady tone.
+std::size_t zero_crossings(const std::vector<float>& samples, std::size_t first, std::size_t end)
+{
+    std::size_t crossings = 0;
+    for (std::size_t i = first + 1; i < end; ++i)
+        crossings += (samples[i - 1] < 0) != (samples[i] < 0);
+    return crossings;
+}
+
+// A stretch of the tone lasting between the given seconds: the sound
+// before the device's first packet, which comes up to 1.4 s late, is lost.
+void expect_tone(const std::vector<float>& samples, std::pair<std::size_t, std::size_t> stretch, double min_seconds,
+    double max_seconds)
+{
+    // A quarter of a second from the middle of the stretch, clear of its edges.
+    const std::size_t window = FRAMES_PER_SECOND / 4;
+    ASSERT_GE(stretch.second - stretch.first, window) << "the tone is too short";
+    const std::size_t first = (stretch.first + stretch.second - window) / 2;
+    const double hz = zero_crossings(samples, first, first + window) / 2.0 / 0.25;
+    EXPECT_NEAR(hz, TONE_HZ, 8);
+    float peak = 0;
+    for (std::size_t i = first; i < first + window; ++i)
+        peak = std::max(peak, std::fabs(samples[i]));
+    EXPECT_NEAR(peak, TONE_PEAK, 0.02);
+    const double seconds = static_cast<double>(stretch.second - stretch.first) / FRAMES_PER_SECOND;
+    EXPECT_GE(seconds, min_seconds);
+    EXPECT_LE(seconds, max_seconds);
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+class PulseCapture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = testing::pulse_folder_of_this_run();
+        if (folder_.empty())
+            GTEST_SKIP() << "runs under the private server that AudioUnderPulse starts";
+    }
+
+    std::string folder_;
+    TempFolder temp_;
+};
+
+TEST_F(PulseCapture, MicrophoneHoldsThePlayedTone)
+{
+    auto capture = spawn_audio_capture(AudioSource::Microphone);
+    ASSERT_TRUE(capture);
+    ASSERT_EQ(testing::wait_for_recording(folder_), "");
+    ASSERT_EQ(testing::play_tone(folder_, TONE_HZ, 2), "");
+    const std::string wav = temp_ / "mic.wav";
+    const Result<bool> written = finish_audio_wav(std::move(*capture), wav);
+    ASSERT_TRUE(written) << written.error().text();
+    ASSERT_TRUE(*written);
+
+    const Track track = read_track(wav);
+    ASSERT_FALSE(track.left.empty());
+    EXPECT_EQ(track.header.size(), WAV_HEADER_SIZE);
+    const auto header = wav_header(static_cast<std::uint32_t>(track.left.size() * 8), 48000, 2, 32);
+    EXPECT_EQ(track.header, std::string(header.begin(), header.end()));
+    for (const auto* channel : { &track.left, &track.right }) {
+        const auto stretches = loud_stretches(*channel);
+        ASSERT_EQ(stretches.size(), 1u);
+        expect_tone(*channel, stretches[0], 0.5, 2.05);
+    }
+}
+
+// The sink's monitor delivers nothing while the sink is suspended, as a
+// loopback endpoint does while nothing plays.
+TEST_F(PulseCapture, ASilentStretchKeepsTheTrackAsLongAsTheCapture)
+{
+    const auto spawned = std::chrono::steady_clock::now();
+    auto capture = spawn_audio_capture(AudioSource::Microphone);
+    ASSERT_TRUE(capture);
+    ASSERT_EQ(testing::wait_for_recording(folder_), "");
+    // The device has started by now.
+    const auto recording = std::chrono::steady_clock::now();
+    ASSERT_EQ(testing::play_tone(folder_, TONE_HZ, 1.5), "");
+    ASSERT_EQ(testing::suspend_sink(folder_, true), "");
+    // The silent stretch is part of what is recorded, not a wait for anything.
+    Sleep(2000);
+    ASSERT_EQ(testing::suspend_sink(folder_, false), "");
+    ASSERT_EQ(testing::play_tone(folder_, TONE_HZ, 1), "");
+    const std::string wav = temp_ / "mic.wav";
+    const Result<bool> written = finish_audio_wav(std::move(*capture), wav);
+    const double most_seconds = seconds_since(spawned);
+    const double least_seconds = seconds_since(recording);
+    ASSERT_TRUE(written) << written.error().text();
+    ASSERT_TRUE(*written);
+
+    const Track track = read_track(wav);
+    const double track_seconds = static_cast<double>(track.left.size()) / FRAMES_PER_SECOND;
+    // The track runs from the start of the device to the stop; without the
+    // silence it would lack the suspended stretch and the device's late start.
+    EXPECT_LE(track_seconds, most_seconds + 0.05);
+    EXPECT_GE(track_seconds, least_seconds - 0.3);
+    const auto stretches = loud_stretches(track.left);
+    ASSERT_EQ(stretches.size(), 2u);
+    expect_tone(track.left, stretches[0], 0.1, 1.55);
+    expect_tone(track.left, stretches[1], 0.5, 1.05);
+    const double gap = static_cast<double>(stretches[1].first - stretches[0].second) / FRAMES_PER_SECOND;
+    EXPECT_GE(gap, 1.8);
+}
+
+TEST_F(PulseCapture, ACapturePausedThroughoutWritesNoFile)
+{
+    auto capture = spawn_audio_capture(AudioSource::Microphone);
+    ASSERT_TRUE(capture);
+    capture->set_paused(true);
+    ASSERT_EQ(testing::wait_for_recording(folder_), "");
+    // Long enough for the device's first sound, which comes up to 1.4 s late.
+    ASSERT_EQ(testing::play_tone(folder_, TONE_HZ, 2.5), "");
+    const std::string wav = temp_ / "mic.wav";
+    const Result<bool> written = finish_audio_wav(std::move(*capture), wav);
+    ASSERT_TRUE(written) << written.error().text();
+    EXPECT_FALSE(*written);
+    EXPECT_FALSE(path_exists(wav));
+}
+
+TEST_F(PulseCapture, DestroyingARunningCaptureEndsItsThreadPromptly)
+{
+    auto dropped = spawn_audio_capture(AudioSource::Microphone);
+    auto kept = spawn_audio_capture(AudioSource::Microphone);
+    ASSERT_TRUE(dropped);
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(testing::wait_for_recording(folder_), "");
+    ASSERT_EQ(testing::play_tone(folder_, TONE_HZ, 2), "");
+
+    std::atomic<bool> destroyed { false };
+    const auto start = std::chrono::steady_clock::now();
+    std::thread destroyer([&] {
+        {
+            const AudioCapture gone = std::move(*dropped);
+        }
+        destroyed = true;
+    });
+    const bool ended = testing::wait_until([&] { return destroyed.load(); }, 5s);
+    const double took = seconds_since(start);
+    if (!ended) {
+        destroyer.detach();
+        FAIL() << "destroying the capture did not end its thread";
+    }
+    destroyer.join();
+    // One wait of at most 100 ms, one drain and the release of the device.
+    EXPECT_LT(took, 2.0);
+
+    // The device delivered all along, so the dropped capture was in its loop too.
+    const std::string wav = temp_ / "kept.wav";
+    const Result<bool> written = finish_audio_wav(std::move(*kept), wav);
+    ASSERT_TRUE(written) << written.error().text();
+    EXPECT_TRUE(*written);
+}
+
+// Wine's sound driver offers no loopback capture; the system source must
+// then end with the step's error and write nothing. Where loopback works,
+// the track is written.
+TEST_F(PulseCapture, SystemSoundEndsCleanlyWhereLoopbackIsMissing)
+{
+    auto capture = spawn_audio_capture(AudioSource::System);
+    ASSERT_TRUE(capture);
+    ASSERT_EQ(testing::play_tone(folder_, TONE_HZ, 1), "");
+    const std::string wav = temp_ / "sys.wav";
+    const Result<bool> written = finish_audio_wav(std::move(*capture), wav);
+    if (written) {
+        EXPECT_EQ(path_exists(wav), *written);
+        return;
+    }
+    EXPECT_EQ(written.error().top(), "Failed to get capture client") << written.error().text();
+    EXPECT_FALSE(path_exists(wav));
+}
+
+} // namespace
+} // namespace frameloft

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace frameloft::testing {
+
+// A private PulseAudio server (a null sink whose monitor is the default
+// source) that this process started through pulse.sh; stopped, and its folder
+// under /tmp removed, when the value goes.
+//
+// Wine's sound driver finds a server only through the Linux environment that a
+// program starts with, so the sound tests run in a second copy of the test
+// program that pulse.sh starts with the server in its environment.
+class PulseServer {
+public:
+    PulseServer();
+    ~PulseServer();
+    PulseServer(const PulseServer&) = delete;
+    PulseServer& operator=(const PulseServer&) = delete;
+
+    // "" once the server answers; "missing" when pulseaudio is not installed;
+    // otherwise what went wrong.
+    [[nodiscard]] std::string start();
+
+    // Runs this test program with the arguments and the server in its
+    // environment, waits for it to end and returns its exit code and output.
+    struct Run {
+        std::optional<int> exit_code;
+        std::string output;
+    };
+    [[nodiscard]] Run run_this_program(const std::vector<std::string>& arguments);
+
+private:
+    std::string folder_;
+    bool started_ = false;
+};
+
+// The server's folder when this program runs under a PulseServer, else "".
+std::string pulse_folder_of_this_run();
+
+// Plays a tone into the sink of the server in `folder` and returns once it has
+// played: "" on success, else what went wrong.
+[[nodiscard]] std::string play_tone(const std::string& folder, int hz, double seconds);
+
+// Returns once a program records from the server in `folder`.
+[[nodiscard]] std::string wait_for_recording(const std::string& folder);
+
+// Suspends the sink (its monitor then delivers nothing) or resumes it.
+[[nodiscard]] std::string suspend_sink(const std::string& folder, bool suspended);
+
+} // namespace frameloft::testing

@@ -1,0 +1,223 @@
+#include "daemon_fixture.hpp"
+
+#include "common/files.hpp"
+#include "common/utf.hpp"
+#include "config/config.hpp"
+#include "config/config_toml.hpp"
+#include "ipc/pipe_client.hpp"
+#include "ipc/protocol.hpp"
+#include "overlay/overlay_driver.hpp"
+#include "png/png_reader.hpp"
+#include "settings/settings_json.hpp"
+#include "support/temp_folder.hpp"
+#include "support/wait_until.hpp"
+
+#include <fstream>
+#include <sstream>
+
+namespace frameloft::testing {
+namespace {
+
+constexpr wchar_t BROWSER_KEY[] = L"Software\\Wine\\WineBrowser";
+constexpr int32_t CELL = 20;
+
+std::optional<std::wstring> browser_setting()
+{
+    wchar_t value[1024] {};
+    DWORD size = sizeof value;
+    if (RegGetValueW(HKEY_CURRENT_USER, BROWSER_KEY, L"Browsers", RRF_RT_REG_SZ, nullptr, value, &size)
+        != ERROR_SUCCESS)
+        return std::nullopt;
+    return std::wstring(value);
+}
+
+void set_browser_setting(const std::wstring& value)
+{
+    RegSetKeyValueW(HKEY_CURRENT_USER, BROWSER_KEY, L"Browsers", REG_SZ, value.c_str(),
+        static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+}
+
+std::vector<ColourWindow::Block> pattern_blocks()
+{
+    const RECT& r = ProgramTest::PATTERN_RECT;
+    std::vector<ColourWindow::Block> blocks;
+    for (int32_t y = 0; y < r.bottom - r.top; y += CELL)
+        for (int32_t x = 0; x < r.right - r.left; x += CELL)
+            blocks.push_back({ { x, y, x + CELL, y + CELL }, pattern_colour(r.left + x, r.top + y) });
+    return blocks;
+}
+
+} // namespace
+
+COLORREF pattern_colour(int32_t x, int32_t y)
+{
+    const int32_t cx = (x - ProgramTest::PATTERN_RECT.left) / CELL;
+    const int32_t cy = (y - ProgramTest::PATTERN_RECT.top) / CELL;
+    return RGB((cx * 37 + 11) % 256, (cy * 53 + 29) % 256, ((cx + cy) * 71 + 5) % 256);
+}
+
+BrowserLog::BrowserLog()
+    : previous_(browser_setting())
+{
+    clear();
+    set_browser_setting(to_wide(OPEN_URL_SCRIPT));
+}
+
+BrowserLog::~BrowserLog()
+{
+    if (previous_)
+        set_browser_setting(*previous_);
+    else
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, BROWSER_KEY, L"Browsers");
+}
+
+std::vector<std::string> BrowserLog::links() const
+{
+    std::vector<std::string> lines;
+    auto text = read_file(windows_path(BROWSER_LOG_FILE));
+    if (!text)
+        return lines;
+    std::istringstream in(*text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool BrowserLog::wait_for(const std::string& link) const
+{
+    return wait_until([&] {
+        const auto seen = links();
+        return std::find(seen.begin(), seen.end(), link) != seen.end();
+    });
+}
+
+void BrowserLog::clear() const
+{
+    DeleteFileW(to_wide(windows_path(BROWSER_LOG_FILE)).c_str());
+}
+
+void ProgramTest::SetUp()
+{
+    auto started = test_service::TestService::start({ .api_key = "daemon-test-key" });
+    ASSERT_TRUE(started) << started.error().text();
+    service = std::move(started).value();
+    pattern = std::make_unique<ColourWindow>(PATTERN_RECT, RGB(0, 0, 0), pattern_blocks());
+    ASSERT_TRUE(pattern->handle());
+    empty_clipboard();
+    // The recorder finds the encoder on PATH, so nothing is downloaded.
+    path = std::make_unique<ScopedVariable>(
+        L"PATH", to_wide(windows_path(FFMPEG_FOLDER) + ";C:\\windows\\system32;C:\\windows"));
+}
+
+void ProgramTest::TearDown()
+{
+    stop_daemon();
+    programs.clear();
+    path.reset();
+}
+
+void ProgramTest::write_settings(const AppSettings& settings)
+{
+    write_bytes(app_data.file("settings.json"), format_settings(settings));
+}
+
+void ProgramTest::configure(const AppSettings& settings)
+{
+    const Config config { .api_endpoint = service->base_url() + "/api", .api_key = "daemon-test-key" };
+    write_bytes(app_data.file("config.toml"), format_config(config).value());
+    write_settings(settings);
+}
+
+AppSettings ProgramTest::quiet_lossless_settings()
+{
+    AppSettings settings;
+    settings.general.play_sound = false;
+    settings.general.image_compression = "lossless";
+    // Tests that look at the browser turn it on and wait for it.
+    settings.general.open_browser = false;
+    return settings;
+}
+
+std::string ProgramTest::start_daemon(const std::vector<std::string>& arguments)
+{
+    programs.push_back(std::make_unique<Program>(windows_path(FRAMELOFT_EXE), arguments));
+    if (!programs.back()->started())
+        return "frameloft.exe did not start";
+    if (!wait_until([] { return query_daemon_version() == "1.4.0"; }))
+        return "the daemon never answered on the pipe";
+    if (!wait_until([] { return !daemon_windows().empty(); }))
+        return "the daemon window never appeared";
+    return "";
+}
+
+void ProgramTest::stop_daemon()
+{
+    if (daemon_windows().empty())
+        return;
+    send_command(CMD_QUIT);
+    wait_until([] { return daemon_windows().empty(); });
+}
+
+HWND ProgramTest::daemon_window() const
+{
+    const auto windows = daemon_windows();
+    return windows.empty() ? nullptr : windows.front();
+}
+
+std::string ProgramTest::after_pipe_commands()
+{
+    if (query_daemon_version() != "1.4.0")
+        return "the daemon did not answer";
+    PostMessageW(daemon_window(), WM_USER + 101 /* the tray callback */, 1, WM_RBUTTONUP);
+    HWND menu = nullptr;
+    if (!wait_until([&] { return (menu = FindWindowW(L"#32768", nullptr)) && IsWindowVisible(menu); }))
+        return "the tray menu never opened";
+    PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+    if (!wait_until([&] { return !IsWindowVisible(menu); }))
+        return "the tray menu did not close";
+    return "";
+}
+
+std::string ProgramTest::select(const Selected& rectangle)
+{
+    HWND overlay = nullptr;
+    if (!wait_until([&] { return (overlay = find_overlay()) != nullptr; }))
+        return "the overlay never appeared";
+    // The overlay takes the pointer once its veil is drawn over the pattern.
+    if (!screen_shows(PATTERN_RECT.left + CELL + 5, PATTERN_RECT.top + CELL + 5, RGB(0, 0, 0)))
+        return "the overlay never covered the screen";
+    return drag_over(overlay, rectangle);
+}
+
+std::string ProgramTest::link_of(size_t upload) const
+{
+    return service->base_url() + "/files/upload-" + std::to_string(upload) + ".png";
+}
+
+std::string ProgramTest::expect_uploaded_pattern(size_t uploads, const Selected& r)
+{
+    const std::string name = "upload-" + std::to_string(uploads) + ".png";
+    std::optional<test_service::TestService::Stored> stored;
+    if (!wait_until([&] { return (stored = service->stored(name)).has_value(); }, std::chrono::seconds(60)))
+        return "no " + name + " was uploaded";
+    if (stored->content_type != "image/png")
+        return "content type " + stored->content_type;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(stored->bytes.data());
+    auto png = read_png({ bytes, stored->bytes.size() });
+    if (!png)
+        return "the upload is no PNG: " + png.error().text();
+    const RgbaImage& image = png->image;
+    if (image.width != static_cast<uint32_t>(r.width) || image.height != static_cast<uint32_t>(r.height))
+        return "the PNG is " + std::to_string(image.width) + " x " + std::to_string(image.height);
+    for (int32_t y = 0; y < r.height; ++y) {
+        for (int32_t x = 0; x < r.width; ++x) {
+            const uint8_t* p = &image.pixels[(static_cast<size_t>(y) * r.width + x) * 4];
+            const COLORREF want = pattern_colour(r.x + x, r.y + y);
+            if (p[0] != GetRValue(want) || p[1] != GetGValue(want) || p[2] != GetBValue(want) || p[3] != 255)
+                return "pixel " + std::to_string(x) + "," + std::to_string(y) + " differs from the screen";
+        }
+    }
+    return "";
+}
+
+} // namespace frameloft::testing

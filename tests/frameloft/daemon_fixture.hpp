@@ -1,0 +1,84 @@
+#pragma once
+
+#include "capture/colour_window.hpp"
+#include "program_driver.hpp"
+#include "settings/settings.hpp"
+#include "support/app_data.hpp"
+#include "support/scoped_variable.hpp"
+#include "test_service/test_service.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace frameloft::testing {
+
+#define STEP(expression)                                                                                               \
+    do {                                                                                                               \
+        const std::string failure_ = (expression);                                                                     \
+        ASSERT_TRUE(failure_.empty()) << failure_;                                                                     \
+    } while (0)
+
+// The links that the browser was asked to open, through Wine's browser setting.
+class BrowserLog {
+public:
+    BrowserLog();
+    ~BrowserLog();
+    BrowserLog(const BrowserLog&) = delete;
+    BrowserLog& operator=(const BrowserLog&) = delete;
+
+    std::vector<std::string> links() const;
+    bool wait_for(const std::string& link) const;
+    void clear() const;
+
+private:
+    std::optional<std::wstring> previous_;
+};
+
+// A fresh configuration folder, the test service and a colour pattern on the
+// screen, for the real main program to work with.
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // config.toml pointing at the test service; settings.json as given.
+    void configure(const AppSettings& settings);
+    void write_settings(const AppSettings& settings);
+
+    // frameloft.exe --daemon, waited for until it answers on the pipe.
+    [[nodiscard]] std::string start_daemon(const std::vector<std::string>& arguments = { "--daemon" });
+    // Tells a running daemon to quit and waits for every daemon window to go.
+    void stop_daemon();
+    HWND daemon_window() const;
+    // Returns once the daemon has handled every pipe command sent before: the
+    // version answer shows that the pipe thread has posted them, and the tray
+    // menu, asked for by a message posted behind them, opens only after them.
+    [[nodiscard]] std::string after_pipe_commands();
+
+    // Waits for the overlay and drags the rectangle over the pattern.
+    [[nodiscard]] std::string select(const Selected& rectangle);
+    // The PNG the service holds after n uploads; checks its pixels against the pattern.
+    [[nodiscard]] std::string expect_uploaded_pattern(size_t uploads, const Selected& rectangle);
+    std::string link_of(size_t upload) const;
+
+    static AppSettings quiet_lossless_settings();
+
+    ScopedAppData app_data;
+    std::unique_ptr<test_service::TestService> service;
+    std::unique_ptr<ColourWindow> pattern;
+    BrowserLog browser;
+    std::unique_ptr<ScopedVariable> path;
+    std::vector<std::unique_ptr<Program>> programs;
+
+public:
+    static constexpr RECT PATTERN_RECT { 100, 100, 700, 500 };
+};
+
+// The pattern's colour at a screen point.
+COLORREF pattern_colour(int32_t x, int32_t y);
+
+} // namespace frameloft::testing

@@ -1,0 +1,222 @@
+#include "program_driver.hpp"
+
+#include "common/utf.hpp"
+#include "ipc/protocol.hpp"
+#include "overlay/xdotool.hpp"
+#include "support/wait_until.hpp"
+
+#include <algorithm>
+
+namespace frameloft::testing {
+
+std::string windows_path(std::string_view linux_path)
+{
+    std::string path = "Z:" + std::string(linux_path);
+    std::ranges::replace(path, '/', '\\');
+    return path;
+}
+
+Program::Program(const std::string& path, const std::vector<std::string>& arguments)
+{
+    std::wstring command_line = L"\"" + to_wide(path) + L"\"";
+    for (const std::string& argument : arguments)
+        command_line += L" " + to_wide(argument);
+    STARTUPINFOW startup { .cb = sizeof(STARTUPINFOW) };
+    PROCESS_INFORMATION started {};
+    if (!CreateProcessW(to_wide(path).c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+            &startup, &started))
+        return;
+    process_.reset(started.hProcess);
+    CloseHandle(started.hThread);
+    id_ = started.dwProcessId;
+}
+
+Program::~Program()
+{
+    if (process_ && !has_ended()) {
+        TerminateProcess(process_.get(), 99);
+        WaitForSingleObject(process_.get(), 20000);
+    }
+}
+
+bool Program::wait_end(DWORD timeout_ms) const
+{
+    return process_ && WaitForSingleObject(process_.get(), timeout_ms) == WAIT_OBJECT_0;
+}
+
+DWORD Program::exit_code() const
+{
+    DWORD code = ~0u;
+    GetExitCodeProcess(process_.get(), &code);
+    return code;
+}
+
+std::vector<HWND> daemon_windows()
+{
+    std::vector<HWND> found;
+    HWND after = nullptr;
+    while ((after = FindWindowExW(nullptr, after, DAEMON_WINDOW_CLASS, nullptr)))
+        found.push_back(after);
+    return found;
+}
+
+DWORD window_process(HWND window)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    return process;
+}
+
+HWND find_overlay()
+{
+    HWND overlay = FindWindowW(L"FrameloftOverlayClass", nullptr);
+    return overlay && IsWindowVisible(overlay) ? overlay : nullptr;
+}
+
+namespace {
+
+BOOL CALLBACK collect_text(HWND child, LPARAM found)
+{
+    wchar_t class_name[32] {};
+    GetClassNameW(child, class_name, 32);
+    if (std::wstring_view(class_name) == L"Static") {
+        wchar_t text[1024] {};
+        GetWindowTextW(child, text, 1024);
+        auto& longest = *reinterpret_cast<std::wstring*>(found);
+        if (wcslen(text) > longest.size())
+            longest = text;
+    }
+    return TRUE;
+}
+
+struct CaptionCount {
+    const std::wstring* caption;
+    int count = 0;
+};
+
+BOOL CALLBACK count_caption(HWND window, LPARAM state)
+{
+    auto& counting = *reinterpret_cast<CaptionCount*>(state);
+    wchar_t text[256] {};
+    GetWindowTextW(window, text, 256);
+    if (*counting.caption == text && IsWindowVisible(window))
+        ++counting.count;
+    return TRUE;
+}
+
+bool overlay_captured(HWND overlay)
+{
+    GUITHREADINFO info { .cbSize = sizeof(GUITHREADINFO) };
+    return GetGUIThreadInfo(GetWindowThreadProcessId(overlay, nullptr), &info) && info.hwndCapture == overlay;
+}
+
+std::string at(int32_t v)
+{
+    return std::to_string(v);
+}
+
+} // namespace
+
+std::optional<MessageBoxSeen> wait_for_box(const std::wstring& caption)
+{
+    HWND box = nullptr;
+    if (!wait_until([&] { return (box = FindWindowW(nullptr, caption.c_str())) && IsWindowVisible(box); }))
+        return std::nullopt;
+    std::wstring text;
+    EnumChildWindows(box, collect_text, reinterpret_cast<LPARAM>(&text));
+    return MessageBoxSeen { box, to_utf8(text) };
+}
+
+int boxes_with_caption(const std::wstring& caption)
+{
+    CaptionCount counting { &caption };
+    EnumWindows(count_caption, reinterpret_cast<LPARAM>(&counting));
+    return counting.count;
+}
+
+void dismiss_box(HWND box)
+{
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    wait_until([&] { return !IsWindow(box); });
+}
+
+bool wait_until_idle(HWND window)
+{
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result) != 0;
+}
+
+bool hotkey_taken(UINT modifiers, UINT virtual_key)
+{
+    constexpr int probe_id = 0x7ABC;
+    if (!RegisterHotKey(nullptr, probe_id, modifiers, virtual_key))
+        return true;
+    UnregisterHotKey(nullptr, probe_id);
+    return false;
+}
+
+void empty_clipboard()
+{
+    if (OpenClipboard(nullptr)) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
+}
+
+std::string drag_over(HWND overlay, const Selected& r)
+{
+    if (auto failure = xdotool({ "mousemove", at(r.x), at(r.y), "mousedown", "1" }); !failure.empty())
+        return failure;
+    if (!wait_until([&] { return overlay_captured(overlay); }))
+        return "the overlay never took the button press";
+    // Two moves, as a hand makes them; the overlay follows each one.
+    if (auto failure = xdotool({ "mousemove", at(r.x + r.width / 2), at(r.y + r.height / 2) }); !failure.empty())
+        return failure;
+    if (auto failure = xdotool({ "mousemove", at(r.x + r.width), at(r.y + r.height) }); !failure.empty())
+        return failure;
+    POINT cursor {};
+    if (!wait_until([&] { return GetCursorPos(&cursor) && cursor.x == r.x + r.width && cursor.y == r.y + r.height; }))
+        return "the pointer never reached the end of the drag";
+    if (auto failure = xdotool({ "mouseup", "1" }); !failure.empty())
+        return failure;
+    if (!wait_until([&] { return !IsWindow(overlay) || !overlay_captured(overlay); }))
+        return "the overlay never took the button release";
+    return "";
+}
+
+std::string click_at(int32_t x, int32_t y)
+{
+    return xdotool({ "mousemove", at(x), at(y), "click", "1" });
+}
+
+std::string press_key(const std::string& keys)
+{
+    return xdotool({ "key", keys });
+}
+
+std::string stop_recording()
+{
+    HWND bar = nullptr;
+    if (!wait_until([&] { return (bar = FindWindowW(L"FrameloftControlBar", nullptr)) && IsWindowVisible(bar); }))
+        return "the recording's control bar never appeared";
+    // A click that comes before the recording loop runs may be missed: click again until the bar goes.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        RECT place {};
+        if (!GetWindowRect(bar, &place))
+            return "";
+        if (auto failure = click_at(place.left + 215, place.top + 22); !failure.empty())
+            return failure;
+        if (wait_until([&] { return !IsWindow(bar) || !IsWindowVisible(bar); }, std::chrono::seconds(3)))
+            return "";
+    }
+    return "the recording did not stop";
+}
+
+POINT snap_button(const Selected& rectangle)
+{
+    const Box toolbar
+        = toolbar_box(rectangle, { 0, 0, GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN) });
+    return { toolbar.left + 40, toolbar.top + TOOLBAR_HEIGHT / 2 };
+}
+
+} // namespace frameloft::testing

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "support/clipboard.hpp"
+
+#include "common/handle.hpp"
+#include "overlay/selection.hpp"
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace frameloft::testing {
+
+// A Linux path as Wine's Z: drive shows it.
+std::string windows_path(std::string_view linux_path);
+
+// A program started by a test, terminated when the value goes if it still runs.
+class Program {
+public:
+    Program(const std::string& path, const std::vector<std::string>& arguments);
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool started() const { return static_cast<bool>(process_); }
+    DWORD id() const { return id_; }
+    bool wait_end(DWORD timeout_ms = 20000) const;
+    bool has_ended() const { return wait_end(0); }
+    DWORD exit_code() const;
+
+private:
+    UniqueHandle process_;
+    DWORD id_ = 0;
+};
+
+// The daemon windows of every process, and their owners.
+std::vector<HWND> daemon_windows();
+DWORD window_process(HWND window);
+
+// The selection overlay, wherever it runs; null when none is shown.
+HWND find_overlay();
+
+// A message box found by its caption, with its text.
+struct MessageBoxSeen {
+    HWND window = nullptr;
+    std::string text;
+};
+std::optional<MessageBoxSeen> wait_for_box(const std::wstring& caption);
+// The number of top-level windows with this caption.
+int boxes_with_caption(const std::wstring& caption);
+void dismiss_box(HWND box);
+
+// Waits until the window's thread has handled every message sent before, i.e.
+// until it is back in its own message loop or a nested one.
+bool wait_until_idle(HWND window);
+
+// True when another program holds this global hotkey (probed by registering it).
+bool hotkey_taken(UINT modifiers, UINT virtual_key);
+
+void empty_clipboard();
+
+// Real pointer steps through xdotool on an overlay of another process, each
+// waiting for the overlay to take it. "" or what went wrong.
+[[nodiscard]] std::string drag_over(HWND overlay, const Selected& rectangle);
+[[nodiscard]] std::string click_at(int32_t x, int32_t y);
+[[nodiscard]] std::string press_key(const std::string& keys);
+
+// Clicks the recording control bar's Stop button until the bar goes.
+[[nodiscard]] std::string stop_recording();
+
+// Where the Snap button of a finished rectangle's toolbar is.
+POINT snap_button(const Selected& rectangle);
+
+} // namespace frameloft::testing

@@ -1,0 +1,114 @@
+#include "ffmpeg_decoder.hpp"
+
+#include "common/files.hpp"
+#include "common/handle.hpp"
+#include "common/utf.hpp"
+#include "support/temp_folder.hpp"
+
+#include <windows.h>
+
+#include <sstream>
+
+namespace frameloft::testing {
+namespace {
+
+constexpr DWORD DECODE_TIMEOUT_MS = 120'000;
+
+std::string quoted(const std::string& path)
+{
+    return "\"" + path + "\"";
+}
+
+// Runs a command line to its end; false (and the process ended) when it
+// cannot start, fails or outlives the bound.
+bool run(const std::string& command_line, std::string& problem)
+{
+    std::wstring line = to_wide(command_line);
+    STARTUPINFOW startup { .cb = sizeof(STARTUPINFOW) };
+    PROCESS_INFORMATION process {};
+    if (!CreateProcessW(
+            nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)) {
+        problem = "cannot start " + command_line;
+        return false;
+    }
+    UniqueHandle owned_process(process.hProcess);
+    UniqueHandle owned_thread(process.hThread);
+    if (WaitForSingleObject(process.hProcess, DECODE_TIMEOUT_MS) != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, 10'000);
+        problem = "ffmpeg.exe did not end in time";
+        return false;
+    }
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    if (code != 0) {
+        problem = "ffmpeg.exe exited with " + std::to_string(code);
+        return false;
+    }
+    return true;
+}
+
+// The time stamps of a framemd5 listing ("stream, dts, pts, duration, size,
+// hash" after a "#tb 0: num/den" line) in hundredths of a second.
+std::vector<int64_t> time_stamps(const std::string& listing)
+{
+    std::vector<int64_t> pts;
+    int64_t num = 1, den = 100;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("#tb 0:")) {
+            const size_t slash = line.find('/');
+            num = std::stoll(line.substr(6, slash - 6));
+            den = std::stoll(line.substr(slash + 1));
+        }
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        std::string stream, dts, stamp;
+        std::getline(fields, stream, ',');
+        std::getline(fields, dts, ',');
+        std::getline(fields, stamp, ',');
+        pts.push_back(std::stoll(stamp) * 100 * num / den);
+    }
+    return pts;
+}
+
+} // namespace
+
+std::string ffmpeg_path()
+{
+    return FRAMELOFT_DEPS_DIR "/ffmpeg/ffmpeg.exe";
+}
+
+std::optional<DecodedGif> decode_with_ffmpeg(
+    const std::vector<uint8_t>& gif, uint32_t width, uint32_t height, std::string& problem)
+{
+    TempFolder folder;
+    const std::string input = folder / "in.gif", raw = folder / "out.rgba", listing = folder / "out.md5";
+    write_bytes(input, std::string(gif.begin(), gif.end()));
+    // Delays below ffmpeg's default minimum of 2 hundredths would read as 10.
+    if (!run(quoted(ffmpeg_path()) + " -v error -nostdin -min_delay 1 -i " + quoted(input)
+                + " -vsync 0 -f rawvideo -pix_fmt rgba -y " + quoted(raw) + " -vsync 0 -f framemd5 -y "
+                + quoted(listing),
+            problem))
+        return std::nullopt;
+    auto pixels = read_file(raw);
+    auto stamps = read_file(listing);
+    if (!pixels || !stamps) {
+        problem = "ffmpeg.exe wrote no output";
+        return std::nullopt;
+    }
+    const size_t frame_bytes = size_t(width) * height * 4;
+    if (frame_bytes == 0 || pixels->size() % frame_bytes != 0) {
+        problem = "decoded " + std::to_string(pixels->size()) + " bytes, not whole frames";
+        return std::nullopt;
+    }
+    DecodedGif decoded;
+    for (size_t at = 0; at < pixels->size(); at += frame_bytes)
+        decoded.frames.push_back({ width, height,
+            std::vector<uint8_t>(pixels->begin() + long(at), pixels->begin() + long(at + frame_bytes)) });
+    decoded.pts = time_stamps(*stamps);
+    return decoded;
+}
+
+} // namespace frameloft::testing

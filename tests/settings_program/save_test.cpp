@@ -1,0 +1,302 @@
+#include "common/utf.hpp"
+#include "config/config.hpp"
+#include "config/config_toml.hpp"
+#include "ipc/peer_process.hpp"
+#include "overlay/xdotool.hpp"
+#include "settings/settings.hpp"
+#include "settings/settings_json.hpp"
+#include "settings_process.hpp"
+#include "settings_window.hpp"
+#include "support/wait_until.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace frameloft {
+namespace {
+
+using namespace testing;
+
+const std::vector<std::string> SHORTCUTS = { "Frameloft.lnk", "Frameloft Video.lnk", "Frameloft Settings.lnk" };
+
+void set_text(const SettingsProcess& program, int id, const std::wstring& text)
+{
+    program.send(program.control(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void press_save(const SettingsProcess& program)
+{
+    PostMessageW(program.window(), WM_COMMAND, MAKEWPARAM(IDC_SAVE, BN_CLICKED), 0);
+}
+
+void make_folder(const std::string& path)
+{
+    std::filesystem::create_directories(std::filesystem::path(to_wide(path)));
+}
+
+bool exists(const std::string& path)
+{
+    return GetFileAttributesW(to_wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+struct SaveCase {
+    const char* what;
+    std::string config_toml;
+    std::string settings_json;
+    std::wstring key_box;
+    std::wstring screenshot_box;
+    std::wstring video_box;
+    Config config;
+    AppSettings settings;
+};
+
+AppSettings expected_settings(GeneralSettings general, VideoSettings video, HotkeySettings hotkeys = {})
+{
+    return AppSettings { std::move(general), std::move(video), std::move(hotkeys) };
+}
+
+TEST(SaveAndClose, WritesBothFilesFromTheControls)
+{
+    const std::string old_json = R"({"general": {"open_browser": false, "copy_to_clipboard": true,
+        "play_sound": false, "image_compression": "Lossless"}, "video": {"max_resolution": "1024x768",
+        "max_fps": 45, "record_system_audio": false, "record_mic_audio": true},
+        "hotkeys": {"screenshot": "F2", "video": "F3"}})";
+    const std::string hd_json = R"({"general": {"image_compression": "lossless"},
+        "video": {"max_resolution": "1280 x 720", "max_fps": 60}})";
+    const SaveCase cases[] = {
+        { "values outside the lists, emptied hotkey boxes",
+            "api_endpoint = \"http://127.0.0.1:9/api\"\napi_key = \"old\"\n", old_json, L"  new key\t ", L"", L"   ",
+            { "http://127.0.0.1:9/api", "new key" },
+            expected_settings({ false, true, false, "palette" }, { "800x800", 30, false, true }) },
+        { "spaced resolution, 60 fps, lossless, hotkey texts trimmed",
+            "api_endpoint = \"http://127.0.0.1:9/api\"\napi_key = \"old\"\n", hd_json, L"a b", L" Alt + F9 ",
+            L"whatever + text", { "http://127.0.0.1:9/api", "a b" },
+            expected_settings(
+                { true, true, true, "lossless" }, { "1280x720", 60, true, false }, { "Alt + F9", "whatever + text" }) },
+        { "broken config.toml gets the default endpoint", "api_key = \"only a key\"\n", "{}", L"k2", L"Ctrl + J",
+            L"Ctrl + PrintScreen", { DEFAULT_API_ENDPOINT, "k2" },
+            expected_settings({}, {}, { "Ctrl + J", "Ctrl + PrintScreen" }) },
+        { "empty key", "api_endpoint = \"e\"\napi_key = \"old\"\n", "{}", L"", L"PrintScreen", L"Ctrl + PrintScreen",
+            { "e", "" }, expected_settings({}, {}) },
+    };
+    for (const SaveCase& c : cases) {
+        SettingsProcess program;
+        write_bytes(program.config_file("config.toml"), c.config_toml);
+        write_bytes(program.config_file("settings.json"), c.settings_json);
+        ASSERT_EQ(program.start(), "") << c.what;
+        set_text(program, IDC_API_KEY, c.key_box);
+        set_text(program, IDC_HOTKEY_SCREENSHOT, c.screenshot_box);
+        set_text(program, IDC_HOTKEY_VIDEO, c.video_box);
+        press_save(program);
+        EXPECT_EQ(program.wait_exit(), 0u) << c.what;
+
+        const auto config = parse_config(read_bytes(program.config_file("config.toml")));
+        ASSERT_TRUE(config) << c.what;
+        EXPECT_EQ(config->api_endpoint, c.config.api_endpoint) << c.what;
+        EXPECT_EQ(config->api_key, c.config.api_key) << c.what;
+        EXPECT_EQ(read_bytes(program.config_file("settings.json")), format_settings(c.settings)) << c.what;
+        EXPECT_TRUE(program.powershell_runs().empty()) << c.what;
+    }
+}
+
+struct ShortcutCase {
+    const char* what;
+    std::string profile_name;
+    bool frameloft_beside;
+    std::vector<std::string> desktops; // "profile", "onedrive", "public"
+    std::vector<std::string> files; // "<desktop>/<name>"
+    bool check; // the checkbox as the user leaves it
+    bool script_run;
+};
+
+std::string desktop(const SettingsProcess& program, const std::string& which)
+{
+    if (which == "profile")
+        return program.profile() + "\\Desktop";
+    if (which == "onedrive")
+        return program.profile() + "\\OneDrive\\Desktop";
+    return program.public_folder() + "\\Desktop";
+}
+
+std::string doubled_quotes(std::string text)
+{
+    for (size_t at = text.find('\''); at != std::string::npos; at = text.find('\'', at + 2))
+        text.insert(at, 1, '\'');
+    return text;
+}
+
+std::string expected_script(const std::string& desktop_folder, const std::string& program_folder)
+{
+    const std::string d = doubled_quotes(desktop_folder);
+    const std::string p = doubled_quotes(program_folder);
+    return "$ws = New-Object -ComObject WScript.Shell; $s1 = $ws.CreateShortcut('" + d
+        + "\\Frameloft.lnk'); $s1.TargetPath = '" + p + "\\frameloft.exe'; $s1.WorkingDirectory = '" + p
+        + "'; $s1.Description = 'Capture and share screenshots'; $s1.Save(); $s2 = $ws.CreateShortcut('" + d
+        + "\\Frameloft Video.lnk'); $s2.TargetPath = '" + p + "\\frameloft-video.exe'; $s2.WorkingDirectory = '" + p
+        + "'; $s2.Description = 'Capture and share video clips and GIFs'; $s2.Save(); $s3 = $ws.CreateShortcut('" + d
+        + "\\Frameloft Settings.lnk'); $s3.TargetPath = '" + p + "\\frameloft-settings.exe'; $s3.WorkingDirectory = '"
+        + p + "'; $s3.Description = 'Configure Frameloft options and API key'; $s3.Save();";
+}
+
+TEST(SaveAndClose, BringsTheDesktopShortcutsInLineWithTheCheckbox)
+{
+    const ShortcutCase cases[] = {
+        { "checked: removed everywhere, made once in the first folder", "O'Brien's home", true,
+            { "profile", "onedrive", "public" },
+            { "profile/Frameloft.lnk", "profile/Frameloft Video.lnk", "profile/Frameloft Settings.lnk",
+                "onedrive/Frameloft.lnk", "public/Frameloft Settings.lnk" },
+            true, true },
+        { "checked, without frameloft.exe beside the program", "home", false, { "onedrive" }, {}, true, true },
+        { "unchecked: removed everywhere, nothing made", "home", true, { "profile", "public" },
+            { "profile/Frameloft.lnk", "profile/Frameloft Video.lnk", "public/Frameloft Settings.lnk" }, false, false },
+        { "checked without any desktop folder", "home", true, {}, {}, true, false },
+    };
+    for (const ShortcutCase& c : cases) {
+        SettingsProcess::Options options;
+        options.profile_name = c.profile_name;
+        options.frameloft_beside = c.frameloft_beside;
+        SettingsProcess program(options);
+        for (const std::string& which : c.desktops)
+            make_folder(desktop(program, which));
+        std::vector<std::string> files;
+        for (const std::string& file : c.files) {
+            const size_t slash = file.find('/');
+            files.push_back(desktop(program, file.substr(0, slash)) + "\\" + file.substr(slash + 1));
+            write_bytes(files.back(), "old shortcut");
+        }
+        ASSERT_EQ(program.start(), "") << c.what;
+        program.send(program.control(IDC_DESKTOP_SHORTCUTS), BM_SETCHECK, c.check ? BST_CHECKED : BST_UNCHECKED);
+        press_save(program);
+        EXPECT_EQ(program.wait_exit(), 0u) << c.what;
+
+        for (const std::string& file : files)
+            EXPECT_FALSE(exists(file)) << c.what << ": " << file;
+        const auto runs = program.powershell_runs();
+        if (!c.script_run) {
+            EXPECT_TRUE(runs.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(runs.size(), 1u) << c.what;
+        ASSERT_EQ(runs[0].arguments.size(), 4u) << c.what;
+        const std::string program_folder
+            = c.frameloft_beside ? program.program_folder() : std::string("C:\\Program Files\\frameloft");
+        EXPECT_EQ(runs[0].arguments[3], expected_script(desktop(program, c.desktops.front()), program_folder))
+            << c.what;
+    }
+}
+
+// The static text of a message box.
+std::wstring box_text(const SettingsProcess& program, HWND box)
+{
+    for (HWND child = FindWindowExW(box, nullptr, L"Static", nullptr); child;
+         child = FindWindowExW(box, child, L"Static", nullptr)) {
+        if (std::wstring text = program.text(child); !text.empty())
+            return text;
+    }
+    return L"";
+}
+
+bool logged_reload(const std::string& log)
+{
+    const auto lines = read_lines(log);
+    return std::find(lines.begin(), lines.end(), "command 4") != lines.end();
+}
+
+TEST(SaveAndClose, ShowsOneBoxForTwoUnwritableFilesAndThenTellsTheDaemon)
+{
+    SettingsProcess program;
+    // Folders in the files' places can be neither read nor replaced.
+    make_folder(program.config_file("config.toml"));
+    make_folder(program.config_file("settings.json"));
+    const std::string log = program.program_folder() + "\\daemon.log";
+    const PeerProcess daemon = PeerProcess::started_ready("daemon-same", log);
+    ASSERT_TRUE(daemon.ready());
+
+    ASSERT_EQ(program.start(), "");
+    set_text(program, IDC_API_KEY, L"key");
+    press_save(program);
+    HWND box = nullptr;
+    ASSERT_TRUE(wait_until([&] { return (box = program.message_box()) != nullptr; }));
+    EXPECT_EQ(program.text(box), L"Frameloft Settings Error");
+    const std::string text = to_utf8(box_text(program, box));
+    EXPECT_TRUE(text.starts_with(
+        "Failed to save config.toml:\nFailed to write config file to " + program.config_file("config.toml") + ": "))
+        << text;
+    // The reload comes only after the user has seen the failure.
+    EXPECT_FALSE(logged_reload(log));
+
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(wait_until([&] { return logged_reload(log); }));
+    EXPECT_EQ(program.wait_exit(), 0u);
+}
+
+TEST(SaveAndClose, TellsARunningDaemonToReload)
+{
+    SettingsProcess program;
+    const std::string log = program.program_folder() + "\\daemon.log";
+    const PeerProcess daemon = PeerProcess::started_ready("daemon-same", log);
+    ASSERT_TRUE(daemon.ready());
+    ASSERT_EQ(program.start(), "");
+    press_save(program);
+    EXPECT_EQ(program.wait_exit(), 0u);
+    EXPECT_TRUE(wait_until([&] { return logged_reload(log); }));
+    EXPECT_EQ(program.message_box(), nullptr);
+}
+
+enum class Way { cancel_button, close_box, alt_f4 };
+
+TEST(LeavingWithoutSaving, ChangesNothingAndSendsNothing)
+{
+    for (const Way way : { Way::cancel_button, Way::close_box, Way::alt_f4 }) {
+        SettingsProcess program;
+        const std::string config = "api_endpoint = \"e\"\napi_key = \"old\"\n";
+        const std::string settings = R"({"video": {"max_fps": 60}})";
+        write_bytes(program.config_file("config.toml"), config);
+        write_bytes(program.config_file("settings.json"), settings);
+        make_folder(desktop(program, "profile"));
+        for (const std::string& name : SHORTCUTS)
+            write_bytes(desktop(program, "profile") + "\\" + name, "old shortcut");
+        const std::string log = program.program_folder() + "\\daemon.log";
+        const PeerProcess daemon = PeerProcess::started_ready("daemon-same", log);
+        ASSERT_TRUE(daemon.ready());
+
+        ASSERT_EQ(program.start(), "");
+        set_text(program, IDC_API_KEY, L"new");
+        program.send(program.control(IDC_DESKTOP_SHORTCUTS), BM_SETCHECK, BST_UNCHECKED);
+        program.send(program.control(IDC_FPS), CB_SETCURSEL, 0);
+        switch (way) {
+        case Way::cancel_button: {
+            const RECT rect = program.client_rect(program.control(IDC_CANCEL));
+            const POINT point = program.screen_point(rect.left + 20, rect.top + 10);
+            ASSERT_EQ(xdotool({ "mousemove", std::to_string(point.x), std::to_string(point.y), "click", "1" }), "");
+            break;
+        }
+        case Way::close_box:
+            PostMessageW(program.window(), WM_SYSCOMMAND, SC_CLOSE, 0);
+            break;
+        case Way::alt_f4: {
+            // On the window itself, outside every control.
+            const POINT point = program.screen_point(320, 30);
+            ASSERT_EQ(xdotool({ "mousemove", std::to_string(point.x), std::to_string(point.y), "click", "1", "key",
+                          "alt+F4" }),
+                "");
+            break;
+        }
+        }
+        const int code = static_cast<int>(way);
+        EXPECT_EQ(program.wait_exit(), 0u) << code;
+        EXPECT_EQ(read_bytes(program.config_file("config.toml")), config) << code;
+        EXPECT_EQ(read_bytes(program.config_file("settings.json")), settings) << code;
+        for (const std::string& name : SHORTCUTS)
+            EXPECT_EQ(read_bytes(desktop(program, "profile") + "\\" + name), "old shortcut") << code;
+        EXPECT_TRUE(program.powershell_runs().empty()) << code;
+        EXPECT_FALSE(logged_reload(log)) << code;
+    }
+}
+
+} // namespace
+} // namespace frameloft

@@ -1,0 +1,148 @@
+#include "setup_fixture.hpp"
+
+#include "common/files.hpp"
+#include "common/utf.hpp"
+#include "ffmpeg/candidates.hpp"
+#include "support/app_data.hpp"
+#include "support/temp_folder.hpp"
+#include "support/wait_until.hpp"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace frameloft {
+namespace {
+
+using namespace testing;
+
+const char* const CONFIRMATION = "Uninstall Frameloft";
+const char* const FINAL = "Frameloft Uninstall";
+
+std::string installed(const std::string& name)
+{
+    return std::string(INSTALL_DIR) + "\\" + name;
+}
+
+void make_file(const std::string& path)
+{
+    std::filesystem::create_directories(std::filesystem::path(to_wide(parent_folder(path))));
+    write_bytes(path, "x");
+}
+
+// The built uninstaller, run from a folder where the tools it starts are stand-ins,
+// over an installation made up by the test.
+class UninstallerProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        remove_install_dir();
+        std::filesystem::create_directories(std::filesystem::path(to_wide(root / "bin")));
+        std::filesystem::copy_file(to_wide(built_program("uninstall.exe")), to_wide(uninstaller));
+        place_stand_ins(root / "bin", { "net.exe", "taskkill.exe", "powershell.exe", "cmd.exe" });
+        for (const char* name : { "frameloft.exe", "frameloft-video.exe", "frameloft-settings.exe", "config.toml",
+                 "settings.json", "unins000.exe", "uninstall.exe", "ffmpeg.exe" })
+            make_file(installed(name));
+        for (const char* shortcut : { "profile\\Desktop\\Frameloft.lnk", "profile\\Desktop\\Frameloft Settings.lnk",
+                 "public\\Desktop\\Frameloft Video.lnk", "profile\\OneDrive\\Desktop\\Frameloft.lnk",
+                 "profile\\Desktop\\other.lnk" })
+            make_file(root / shortcut);
+        make_file(start_menu + "\\Frameloft.lnk");
+        make_file(app_data.file("config.toml"));
+    }
+    void TearDown() override { remove_install_dir(); }
+
+    TempFolder root;
+    ScopedAppData app_data;
+    std::string uninstaller = root / "bin\\uninstall.exe";
+    std::string log = root / "tools.log";
+    std::string start_menu = root / "programdata\\Microsoft\\Windows\\Start Menu\\Programs\\Frameloft";
+    ScopedVariable log_variable { L"FRAMELOFT_STAND_IN_LOG", to_wide(log) };
+    ScopedVariable profile { L"USERPROFILE", to_wide(root / "profile") };
+    ScopedVariable public_folder { L"PUBLIC", to_wide(root / "public") };
+    ScopedVariable program_data { L"ProgramData", to_wide(root / "programdata") };
+};
+
+TEST_F(UninstallerProgramTest, NoInTheConfirmationChangesNothing)
+{
+    const UniqueHandle process = start_program(uninstaller, {});
+    const auto box = wait_for_message_box(CONFIRMATION);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text,
+        "Are you sure you want to completely remove Frameloft and all of its components from your computer?");
+    press_button(*box, IDNO);
+    ASSERT_TRUE(wait_for_exit(process));
+    EXPECT_TRUE(tool_runs(log).empty());
+    EXPECT_TRUE(path_exists(installed("frameloft.exe")));
+    EXPECT_TRUE(path_exists(start_menu));
+    EXPECT_TRUE(path_exists(root / "profile\\Desktop\\Frameloft.lnk"));
+}
+
+TEST_F(UninstallerProgramTest, YesRemovesShortcutsEntryAndFilesThenTheFolderAfterTheFinalBox)
+{
+    const UniqueHandle process = start_program(uninstaller, {});
+    const auto confirmation = wait_for_message_box(CONFIRMATION);
+    ASSERT_TRUE(confirmation);
+    press_button(*confirmation, IDYES);
+
+    const auto final_box = wait_for_message_box(FINAL);
+    ASSERT_TRUE(final_box);
+    EXPECT_EQ(final_box->text, "Frameloft was successfully removed from your computer.");
+    EXPECT_EQ(tool_runs(log),
+        (std::vector<ToolRun> { { "net", { "session" } }, { "taskkill", { "/F", "/IM", "frameloft.exe" } },
+            { "taskkill", { "/F", "/IM", "frameloft-video.exe" } },
+            { "taskkill", { "/F", "/IM", "frameloft-settings.exe" } },
+            { "powershell",
+                { "-NoProfile", "-NonInteractive", "-Command",
+                    "Remove-Item -Path 'HKLM:\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Frameloft' "
+                    "-Recurse -Force -ErrorAction SilentlyContinue" } } }));
+    for (const char* name : { "frameloft.exe", "frameloft-video.exe", "frameloft-settings.exe", "config.toml",
+             "settings.json", "unins000.exe" })
+        EXPECT_FALSE(path_exists(installed(name))) << name;
+    EXPECT_TRUE(path_exists(installed("uninstall.exe")));
+    EXPECT_TRUE(path_exists(installed("ffmpeg.exe")));
+    EXPECT_FALSE(path_exists(start_menu));
+    EXPECT_FALSE(path_exists(root / "profile\\Desktop\\Frameloft.lnk"));
+    EXPECT_FALSE(path_exists(root / "profile\\Desktop\\Frameloft Settings.lnk"));
+    EXPECT_FALSE(path_exists(root / "public\\Desktop\\Frameloft Video.lnk"));
+    EXPECT_TRUE(path_exists(root / "profile\\Desktop\\other.lnk"));
+    EXPECT_TRUE(path_exists(root / "profile\\OneDrive\\Desktop\\Frameloft.lnk"));
+    EXPECT_TRUE(path_exists(app_data.file("config.toml")));
+
+    press_button(*final_box, IDOK);
+    ASSERT_TRUE(wait_for_exit(process));
+    // The removal is started without waiting for it.
+    ASSERT_TRUE(wait_until([&] { return stand_in_runs(log).size() == 6; }));
+    const StandInRun removal = stand_in_runs(log).back();
+    EXPECT_EQ(removal.tool, "cmd");
+    EXPECT_EQ(removal.command_line,
+        "cmd /c start \"\" /b cmd.exe /c \"cmd.exe /c timeout /t 2 /nobreak > NUL & rmdir /s /q \"C:\\Program "
+        "Files\\frameloft\"\"");
+}
+
+TEST_F(UninstallerProgramTest, ANotElevatedUninstallerAsksAgainInTheCopyItStartsAndStartsOnlyOne)
+{
+    ScopedVariable not_elevated(L"FRAMELOFT_STAND_IN_EXIT_NET", L"2");
+    const UniqueHandle process = start_program(uninstaller, {});
+    const auto first = wait_for_message_box(CONFIRMATION);
+    ASSERT_TRUE(first);
+    press_button(*first, IDYES);
+    ASSERT_TRUE(wait_for_exit(process));
+
+    // The elevated copy asks again and then goes on without testing again.
+    const auto second = wait_for_message_box(CONFIRMATION);
+    ASSERT_TRUE(second);
+    press_button(*second, IDYES);
+    const auto final_box = wait_for_message_box(FINAL);
+    ASSERT_TRUE(final_box);
+    press_button(*final_box, IDOK);
+    EXPECT_TRUE(wait_until([&] { return tool_runs(log).size() == 6; }));
+    const auto runs = tool_runs(log);
+    EXPECT_EQ(std::ranges::count(runs, ToolRun { "net", { "session" } }), 1);
+    EXPECT_FALSE(path_exists(installed("frameloft.exe")));
+}
+
+} // namespace
+} // namespace frameloft

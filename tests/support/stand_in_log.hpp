@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace frameloft::testing {
+
+// One run of the tool stand-in, as it logged it.
+struct StandInRun {
+    std::string tool;
+    std::string command_line;
+    std::vector<std::string> arguments;
+    std::string standard_input;
+};
+
+// What a run was asked to do: the tool and its arguments.
+struct ToolRun {
+    std::string tool;
+    std::vector<std::string> arguments;
+    bool operator==(const ToolRun&) const = default;
+};
+
+// The runs logged in a file as tool and arguments, in order.
+std::vector<ToolRun> tool_runs(const std::string& log);
+
+// The runs logged in a file, in order; none when the file is missing.
+std::vector<StandInRun> stand_in_runs(const std::string& log);
+
+} // namespace frameloft::testing

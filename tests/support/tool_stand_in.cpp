@@ -1,0 +1,106 @@
+// Stands in for a Windows tool (powershell, net, taskkill, cmd, icacls) or a
+// program that another one starts: copied beside the program under test under
+// the tool's name (a program named without a folder is found there first). It
+// appends one JSON line per run to the file named by %FRAMELOFT_STAND_IN_LOG%:
+//   {"tool": ..., "command_line": ..., "arguments": [...], "stdin": ...}
+// and exits with %FRAMELOFT_STAND_IN_EXIT_<TOOL>% (the name in capitals, "-"
+// as "_"), else %FRAMELOFT_STAND_IN_EXIT%, else 0.
+#include "common/handle.hpp"
+#include "common/utf.hpp"
+#include "common/win_buffer.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <cwctype>
+#include <optional>
+#include <string>
+
+namespace frameloft {
+namespace {
+
+std::string read_standard_input()
+{
+    std::string bytes;
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    // A program started without standard handles reads a console, which would wait for keys.
+    DWORD console_mode = 0;
+    if (GetConsoleMode(input, &console_mode))
+        return bytes;
+    char buffer[4096];
+    DWORD got = 0;
+    while (input && input != INVALID_HANDLE_VALUE && ReadFile(input, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        bytes.append(buffer, got);
+    return bytes;
+}
+
+nlohmann::json arguments()
+{
+    nlohmann::json list = nlohmann::json::array();
+    int count = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count);
+    for (int i = 1; i < count; ++i)
+        list.push_back(to_utf8(argv[i]));
+    LocalFree(argv);
+    return list;
+}
+
+void append_record(const std::wstring& log, const std::string& line)
+{
+    // Programs started without waiting may log at the same moment, and Wine's
+    // appends are not atomic: one writer at a time.
+    const UniqueHandle writer(CreateMutexW(nullptr, FALSE, L"Local\\FrameloftStandInLog"));
+    if (writer)
+        WaitForSingleObject(writer.get(), 10000);
+    const UniqueFile file(CreateFileW(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    if (file)
+        WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    if (writer)
+        ReleaseMutex(writer.get());
+}
+
+// "C:\x\frameloft-settings.exe" -> "frameloft-settings"
+std::string tool_name()
+{
+    const std::wstring path = module_file_name().value_or(L"");
+    const std::wstring file = path.substr(path.find_last_of(L"\\/") + 1);
+    return to_utf8(file.substr(0, file.rfind(L'.')));
+}
+
+std::optional<std::wstring> exit_code_for(const std::string& tool)
+{
+    std::wstring name = L"FRAMELOFT_STAND_IN_EXIT_" + to_wide(tool);
+    for (wchar_t& c : name)
+        c = c == L'-' ? L'_' : static_cast<wchar_t>(std::towupper(c));
+    if (auto code = environment_variable(name))
+        return code;
+    return environment_variable(L"FRAMELOFT_STAND_IN_EXIT");
+}
+
+int run()
+{
+    const std::string tool = tool_name();
+    const nlohmann::json record {
+        { "tool", tool },
+        { "command_line", to_utf8(GetCommandLineW()) },
+        { "arguments", arguments() },
+        { "stdin", read_standard_input() },
+    };
+    if (const auto log = environment_variable(L"FRAMELOFT_STAND_IN_LOG"))
+        append_record(*log, record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+    const auto code = exit_code_for(tool);
+    return code ? std::stoi(to_utf8(*code)) : 0;
+}
+
+} // namespace
+} // namespace frameloft
+
+int main()
+{
+    return frameloft::run();
+}

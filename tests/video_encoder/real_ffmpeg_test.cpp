@@ -1,0 +1,197 @@
+#include "common/files.hpp"
+#include "stand_in.hpp"
+#include "support/temp_folder.hpp"
+#include "video_encoder/video_encoder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace frameloft {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::read_bytes;
+using testing::write_bytes;
+
+const std::string real_ffmpeg = FRAMELOFT_FFMPEG;
+
+constexpr uint32_t width = 320;
+constexpr uint32_t height = 240;
+constexpr uint32_t fps = 30;
+constexpr int frame_count = 2 * fps;
+
+// A square that moves across a gradient: every frame differs from the last.
+std::vector<uint8_t> pattern_frame(int index)
+{
+    std::vector<uint8_t> bgra(size_t { width } * height * 4);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            uint8_t* pixel = &bgra[(size_t { y } * width + x) * 4];
+            const bool square = x - index * 4 < 40 && y >= 100 && y < 140;
+            pixel[0] = square ? 255 : static_cast<uint8_t>(x);
+            pixel[1] = square ? 255 : static_cast<uint8_t>(y);
+            pixel[2] = square ? 0 : 128;
+            pixel[3] = 255;
+        }
+    }
+    return bgra;
+}
+
+// A WAV as the sound capture writes it: 48 kHz stereo 32-bit float, a 44-byte header.
+std::string float_wav(double seconds, double frequency)
+{
+    const uint32_t frames = static_cast<uint32_t>(48000 * seconds);
+    const uint32_t data_size = frames * 8;
+    std::string wav;
+    const auto u32 = [&](uint32_t v) { wav.append(reinterpret_cast<const char*>(&v), 4); };
+    const auto u16 = [&](uint16_t v) { wav.append(reinterpret_cast<const char*>(&v), 2); };
+    wav += "RIFF";
+    u32(36 + data_size);
+    wav += "WAVEfmt ";
+    u32(16);
+    u16(3);
+    u16(2);
+    u32(48000);
+    u32(384000);
+    u16(8);
+    u16(32);
+    wav += "data";
+    u32(data_size);
+    for (uint32_t i = 0; i < frames; ++i) {
+        const float sample = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * frequency * i / 48000.0));
+        for (int channel = 0; channel < 2; ++channel)
+            wav.append(reinterpret_cast<const char*>(&sample), 4);
+    }
+    return wav;
+}
+
+// What the real ffmpeg.exe finds when it decodes every stream of a file.
+struct Decoded {
+    std::string video_codec;
+    std::string size;
+    int frames = -1;
+    std::string audio;
+};
+
+Decoded decode(const std::string& path)
+{
+    Result<SpawnedChild> run = spawn_child(
+        real_ffmpeg, { "-hide_banner", "-i", path, "-map", "0", "-f", "null", "-" }, { .error_pipe = true });
+    EXPECT_TRUE(run) << run.error().text();
+    if (!run)
+        return {};
+    const Result<ChildExit> exit = wait_child(run->child, 120s);
+    EXPECT_TRUE(exit) << exit.error().text();
+    if (!exit)
+        return {};
+    EXPECT_EQ(exit->exit_code, 0u) << exit->error_output;
+    const std::string& log = exit->error_output;
+    Decoded decoded;
+    std::smatch match;
+    if (std::regex_search(log, match, std::regex(R"(Video: (\w+).*?, (\d+x\d+))")))
+        decoded.video_codec = match[1], decoded.size = match[2];
+    if (std::regex_search(log, match, std::regex(R"(Audio: ([^\r\n]*))")))
+        decoded.audio = match[1];
+    const std::regex frame_line(R"(frame=\s*(\d+))");
+    for (std::sregex_iterator it(log.begin(), log.end(), frame_line), end; it != end; ++it)
+        decoded.frames = std::stoi((*it)[1]);
+    return decoded;
+}
+
+class RealFfmpeg : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!path_exists(real_ffmpeg))
+            GTEST_SKIP() << "no ffmpeg.exe at " << real_ffmpeg << " (scripts/setup.sh fetches it)";
+    }
+
+    // Two seconds of the moving pattern through the recording's encoder start.
+    void encode_clip(const std::string& output)
+    {
+        std::optional<VideoEncoder> encoder = start_video_encoder(real_ffmpeg, width, height, fps, output);
+        ASSERT_TRUE(encoder);
+        // Under Wine the hardware encoders fail their probes.
+        EXPECT_EQ(encoder->kind, EncoderKind::Libx264);
+        for (int i = 0; i < frame_count; ++i)
+            ASSERT_TRUE(write_frame(*encoder, pattern_frame(i))) << "frame " << i;
+        const Result<void> finished = finish_video_encoder(*encoder);
+        ASSERT_TRUE(finished) << finished.error().text();
+    }
+
+    testing::TempFolder folder;
+};
+
+TEST_F(RealFfmpeg, EncodesEveryFrameAsH264AtTheOutputSize)
+{
+    const std::string video = folder / "video_stream.mp4";
+    write_bytes(video, "an older recording");
+    ASSERT_NO_FATAL_FAILURE(encode_clip(video));
+    const Decoded decoded = decode(video);
+    EXPECT_EQ(decoded.video_codec, "h264");
+    EXPECT_EQ(decoded.size, "320x240");
+    EXPECT_EQ(decoded.frames, frame_count);
+    EXPECT_EQ(decoded.audio, "");
+}
+
+TEST_F(RealFfmpeg, MuxesOneOrTwoWavsAsAnAacTrack)
+{
+    const std::string video = folder / "video_stream.mp4";
+    ASSERT_NO_FATAL_FAILURE(encode_clip(video));
+    const std::string sys = folder / "sys.wav";
+    const std::string mic = folder / "mic.wav";
+    write_bytes(sys, float_wav(2.0, 440));
+    write_bytes(mic, float_wav(2.0, 660));
+    ASSERT_EQ(read_bytes(sys).size(), 2 * 384000u + 44u);
+
+    struct Form {
+        std::optional<std::string> first;
+        std::optional<std::string> second;
+    };
+    for (const Form& form : { Form { sys, std::nullopt }, Form { std::nullopt, mic }, Form { sys, mic } }) {
+        const std::string output = folder / "output.mp4";
+        const Result<void> muxed = mux_audio(video, form.first, form.second, output, real_ffmpeg);
+        ASSERT_TRUE(muxed) << muxed.error().text();
+        const Decoded decoded = decode(output);
+        EXPECT_EQ(decoded.video_codec, "h264");
+        EXPECT_EQ(decoded.size, "320x240");
+        EXPECT_EQ(decoded.frames, frame_count);
+        EXPECT_EQ(decoded.audio.rfind("aac", 0), 0u) << decoded.audio;
+        EXPECT_NE(decoded.audio.find("48000 Hz, stereo"), std::string::npos) << decoded.audio;
+    }
+}
+
+TEST_F(RealFfmpeg, MuxOfAMissingVideoFailsWithFfmpegsErrorOutput)
+{
+    const std::string sys = folder / "sys.wav";
+    write_bytes(sys, float_wav(0.5, 440));
+    const Result<void> muxed = mux_audio(folder / "absent.mp4", sys, std::nullopt, folder / "output.mp4", real_ffmpeg);
+    ASSERT_FALSE(muxed);
+    EXPECT_EQ(muxed.error().text().rfind("ffmpeg audio muxing failed:\n", 0), 0u);
+    EXPECT_NE(muxed.error().text().find("absent.mp4"), std::string::npos) << muxed.error().text();
+}
+
+// The process-wide choice: filled once, by the first recording that finds
+// ffmpeg.exe (in this program the real one, whichever test comes first).
+TEST_F(RealFfmpeg, ChoiceIsFilledOncePerProcess)
+{
+    EXPECT_EQ(chosen_encoder().get(real_ffmpeg), EncoderKind::Libx264);
+    const testing::StandIn stand_in; // every probe would pass
+    EXPECT_EQ(chosen_encoder().get(stand_in.path()), EncoderKind::Libx264);
+    std::optional<VideoEncoder> encoder
+        = start_video_encoder(stand_in.path(), 1920, 1080, 30, folder / "video_stream.mp4");
+    ASSERT_TRUE(encoder);
+    EXPECT_EQ(encoder->kind, EncoderKind::Libx264);
+    EXPECT_TRUE(finish_video_encoder(*encoder));
+    ASSERT_EQ(stand_in.calls().size(), 1u);
+    EXPECT_NE(stand_in.calls()[0].command_line.find("pipe:0"), std::string::npos);
+}
+
+} // namespace
+} // namespace frameloft

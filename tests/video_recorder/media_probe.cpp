@@ -1,0 +1,146 @@
+#include "media_probe.hpp"
+
+#include "common/files.hpp"
+#include "support/temp_folder.hpp"
+#include "video_encoder/child_process.hpp"
+
+#include <regex>
+#include <sstream>
+
+namespace frameloft::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Run {
+    uint32_t exit_code = 1;
+    std::string errors;
+};
+
+std::optional<Run> run(const std::string& ffmpeg, const std::vector<std::string>& arguments, std::string& problem)
+{
+    auto spawned = spawn_child(ffmpeg, arguments, { .input_pipe = false, .error_pipe = true });
+    if (!spawned) {
+        problem = "cannot start ffmpeg.exe: " + spawned.error().text();
+        return std::nullopt;
+    }
+    auto ended = wait_child(spawned->child, 120s);
+    if (!ended) {
+        problem = "ffmpeg.exe: " + ended.error().text();
+        return std::nullopt;
+    }
+    return Run { ended->exit_code, ended->error_output };
+}
+
+// The end time, in seconds, of the last packet of a framemd5 listing
+// ("stream, dts, pts, duration, size, hash" after "#tb 0: num/den"); and the count.
+std::pair<size_t, double> listing_span(const std::string& listing)
+{
+    double num = 1, den = 1;
+    size_t count = 0;
+    double end = 0;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("#tb 0:")) {
+            const size_t slash = line.find('/');
+            num = std::stod(line.substr(6, slash - 6));
+            den = std::stod(line.substr(slash + 1));
+        }
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        std::string stream, dts, pts, duration;
+        std::getline(fields, stream, ',');
+        std::getline(fields, dts, ',');
+        std::getline(fields, pts, ',');
+        std::getline(fields, duration, ',');
+        ++count;
+        end = std::max(end, (std::stod(pts) + std::stod(duration)) * num / den);
+    }
+    return { count, end };
+}
+
+void read_stream_lines(const std::string& errors, MediaInfo& info)
+{
+    std::smatch match;
+    static const std::regex video(R"(Video: (\w+)[^\n]*?, (\d+)x(\d+)[^\n]*?, ([\d.]+) fps)");
+    if (std::regex_search(errors, match, video)) {
+        info.video_codec = match[1];
+        info.width = static_cast<uint32_t>(std::stoul(match[2]));
+        info.height = static_cast<uint32_t>(std::stoul(match[3]));
+        info.fps = std::stod(match[4]);
+    }
+    static const std::regex audio(R"(Audio: (\w+))");
+    if (std::regex_search(errors, match, audio))
+        info.audio_codec = match[1];
+}
+
+} // namespace
+
+std::string real_ffmpeg_folder()
+{
+    return "Z:" FRAMELOFT_DEPS_DIR "\\ffmpeg";
+}
+
+std::string real_ffmpeg()
+{
+    return real_ffmpeg_folder() + "\\ffmpeg.exe";
+}
+
+std::optional<MediaInfo> probe_media(const std::string& ffmpeg, const std::string& file, std::string& problem)
+{
+    TempFolder folder;
+    MediaInfo info;
+    // Without an output ffmpeg only describes the input (and exits with 1).
+    const auto described = run(ffmpeg, { "-hide_banner", "-i", file }, problem);
+    if (!described)
+        return std::nullopt;
+    read_stream_lines(described->errors, info);
+    if (info.video_codec.empty()) {
+        problem = "no video stream in: " + described->errors;
+        return std::nullopt;
+    }
+
+    const std::string video_list = folder / "video.txt";
+    const auto video = run(ffmpeg,
+        { "-hide_banner", "-loglevel", "error", "-i", file, "-map", "0:v:0", "-vsync", "0", "-f", "framemd5",
+            video_list },
+        problem);
+    if (!video || video->exit_code != 0) {
+        problem = video ? "video decode failed: " + video->errors : problem;
+        return std::nullopt;
+    }
+    std::tie(info.video_frames, info.video_seconds) = listing_span(read_bytes(video_list));
+
+    if (!info.audio_codec.empty()) {
+        const std::string audio_list = folder / "audio.txt";
+        const auto audio = run(ffmpeg,
+            { "-hide_banner", "-loglevel", "error", "-i", file, "-map", "0:a:0", "-f", "framemd5", audio_list },
+            problem);
+        if (!audio || audio->exit_code != 0) {
+            problem = audio ? "audio decode failed: " + audio->errors : problem;
+            return std::nullopt;
+        }
+        info.audio_seconds = listing_span(read_bytes(audio_list)).second;
+    }
+
+    const std::string first = folder / "first.rgba";
+    const auto frame = run(ffmpeg,
+        { "-hide_banner", "-loglevel", "error", "-i", file, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgba",
+            first },
+        problem);
+    if (!frame || frame->exit_code != 0) {
+        problem = frame ? "first frame decode failed: " + frame->errors : problem;
+        return std::nullopt;
+    }
+    std::string bytes = read_bytes(first);
+    auto image = make_rgba_image(info.width, info.height, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    if (!image) {
+        problem = "first frame has " + std::to_string(bytes.size()) + " bytes";
+        return std::nullopt;
+    }
+    info.first_frame = std::move(*image);
+    return info;
+}
+
+} // namespace frameloft::testing

@@ -1,0 +1,384 @@
+#include "session_fixture.hpp"
+
+#include "capture/pixels.hpp"
+#include "ffmpeg_decoder.hpp"
+#include "gif/gif_encoder.hpp"
+#include "gif_structure.hpp"
+#include "media_probe.hpp"
+#include "overlay/xdotool.hpp"
+#include "stand_in.hpp"
+#include "support/temp_folder.hpp"
+#include "support/wait_until.hpp"
+#include "upload/upload_client.hpp"
+#include "video_recorder/recording_flags.hpp"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <psapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace frameloft::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr RECT REGION = AnimatedWindow::SCREEN_RECT; // 400 × 300: recorded unscaled
+
+// The window's quarter colours where the frame shows them; lossy codecs may move each channel a little.
+void expect_quarters(const RgbaImage& frame, int tolerance)
+{
+    ASSERT_EQ(frame.width, 400u);
+    ASSERT_EQ(frame.height, 300u);
+    const uint32_t points[4][2] = { { 50, 40 }, { 350, 40 }, { 50, 260 }, { 350, 260 } };
+    for (int i = 0; i < 4; ++i) {
+        const Rgba seen = rgba_at(frame, points[i][0], points[i][1]);
+        const Rgba want = opaque(AnimatedWindow::QUARTERS[i]);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_LE(std::abs(int { seen[c] } - int { want[c] }), tolerance)
+                << "quarter " << i << " channel " << c << ": " << int { seen[c] } << " for " << int { want[c] };
+    }
+}
+
+std::string bar_click(HWND bar, int32_t x, int32_t y)
+{
+    RECT rect;
+    GetWindowRect(bar, &rect);
+    return xdotool({ "mousemove", std::to_string(rect.left + x), std::to_string(rect.top + y), "click", "1" });
+}
+
+// Esc held down anywhere (long enough for GetAsyncKeyState to see it).
+std::string hold_escape_until_stopped()
+{
+    if (auto failure = xdotool({ "keydown", "Escape" }); !failure.empty())
+        return failure;
+    const bool stopped = wait_until([] { return recording_stop.load(); });
+    const bool seen_here = (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0;
+    if (auto failure = xdotool({ "keyup", "Escape" }); !failure.empty())
+        return failure;
+    return stopped ? "" : std::string("the recording never saw Esc; held here: ") + (seen_here ? "yes" : "no");
+}
+
+// Never more frames than the capture time holds at the frame rate (no
+// duplicates, no catch-up bursts), and not far fewer: a loaded machine grabs
+// more slowly than the frame rate, but never this slowly.
+void expect_frames_for(size_t frames, int fps, double seconds)
+{
+    EXPECT_LE(frames, static_cast<size_t>(fps * seconds + 3)) << seconds << " s";
+    EXPECT_GE(frames, static_cast<size_t>(4 * seconds)) << seconds << " s";
+}
+
+const std::vector<ProgressStep> MP4_STEPS = {
+    { "Processing recording...", 5 },
+    { "Finalizing video...", 15 },
+    { "Preparing upload...", 65 },
+    { "Uploading...", 75 },
+    { "Complete!", 100 },
+};
+
+// Checks what every successful upload leaves: the link handed over only after "Complete!".
+void expect_handed_over(const RecordingOutcome& outcome, const std::string& link, const CapturedBrowser& browser)
+{
+    EXPECT_TRUE(outcome.folder_seen);
+    EXPECT_TRUE(recording_folders().empty()) << "the recording's folder is left behind";
+    EXPECT_NE(outcome.clipboard_at_complete, link);
+    EXPECT_EQ(outcome.browser_at_complete, "");
+    EXPECT_EQ(clipboard_text(), link);
+    // Wine hands the clipboard to X a moment after it changed.
+    EXPECT_TRUE(wait_until([&] { return linux_clipboard_text() == link; })) << linux_clipboard_text().value_or("none");
+    EXPECT_TRUE(wait_until([&] { return browser.opened() == link + "\n"; })) << browser.opened();
+}
+
+TEST_F(RecordingSession, EmptyRectangleDoesNothing)
+{
+    const RECT rectangles[] = { { 10, 10, 10, 50 }, { 10, 10, 50, 10 }, { 10, 10, 5, 50 }, { 10, 10, 50, -3 } };
+    for (const RECT& r : rectangles) {
+        const auto result = record_video(r.left, r.top, r.right - r.left, r.bottom - r.top, config);
+        EXPECT_TRUE(result.ok());
+    }
+    EXPECT_EQ(read_bytes(app_data.file("settings.json")), "<missing>"); // no settings read
+    EXPECT_TRUE(recording_folders().empty());
+    EXPECT_EQ(request_count(), 0u);
+}
+
+TEST_F(RecordingSession, Mp4StoppedByEscIsUploadedAndHandedOver)
+{
+    use_ffmpeg_folder(real_ffmpeg_folder());
+    save(VideoSettings { .max_resolution = "800x800", .max_fps = 30, .record_system_audio = true });
+    AnimatedWindow window;
+    ASSERT_EQ(window.point_at(), "");
+    CapturedBrowser browser;
+    ASSERT_TRUE(browser.ready());
+
+    RecordingRun run(REGION, config, {}, &browser);
+    ASSERT_NE(run.wait_for_bar(), nullptr);
+    const auto started = Clock::now();
+    ASSERT_TRUE(wait_until([] { return recording_seconds_left.load() <= 58; }));
+    ASSERT_EQ(hold_escape_until_stopped(), "");
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+
+    const RecordingOutcome outcome = run.finish();
+    ASSERT_TRUE(outcome.result.ok()) << outcome.result.error().text();
+    // The system sound cannot be captured here: its track is left out.
+    EXPECT_EQ(outcome.steps, MP4_STEPS);
+
+    const auto bytes = uploaded();
+    ASSERT_TRUE(bytes.has_value());
+    const auto requests = service->requests();
+    EXPECT_NE(requests[0].body.find(R"("content_type":"video/mp4","extension":"mp4")"), std::string::npos);
+    TempFolder temp;
+    write_bytes(temp / "upload.mp4", *bytes);
+    std::string problem;
+    const auto media = probe_media(real_ffmpeg(), temp / "upload.mp4", problem);
+    ASSERT_TRUE(media.has_value()) << problem;
+    EXPECT_EQ(media->video_codec, "h264");
+    EXPECT_EQ(media->width, 400u);
+    EXPECT_EQ(media->height, 300u);
+    EXPECT_EQ(media->fps, 30);
+    EXPECT_EQ(media->audio_codec, "");
+    expect_frames_for(media->video_frames, 30, seconds);
+    expect_quarters(media->first_frame, 24);
+
+    expect_handed_over(outcome, service->base_url() + "/files/upload-1.mp4", browser);
+}
+
+TEST_F(RecordingSession, Mp4StoppedByTheBarsStopAtSixtyFrames)
+{
+    use_ffmpeg_folder(real_ffmpeg_folder());
+    save(VideoSettings { .max_resolution = "800x800", .max_fps = 60, .record_system_audio = false }, true, false);
+    AnimatedWindow window;
+    ASSERT_EQ(window.point_at(), "");
+
+    RecordingRun run(REGION, config, {}, nullptr);
+    HWND bar = run.wait_for_bar();
+    ASSERT_NE(bar, nullptr);
+    const auto started = Clock::now();
+    ASSERT_TRUE(wait_until([] { return recording_seconds_left.load() <= 58; }));
+    ASSERT_EQ(bar_click(bar, 200, 20), "");
+    ASSERT_TRUE(wait_until([] { return recording_stop.load(); }));
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+
+    const RecordingOutcome outcome = run.finish();
+    ASSERT_TRUE(outcome.result.ok()) << outcome.result.error().text();
+    EXPECT_EQ(outcome.steps, MP4_STEPS);
+    const auto bytes = uploaded();
+    ASSERT_TRUE(bytes.has_value());
+    TempFolder temp;
+    write_bytes(temp / "upload.mp4", *bytes);
+    std::string problem;
+    const auto media = probe_media(real_ffmpeg(), temp / "upload.mp4", problem);
+    ASSERT_TRUE(media.has_value()) << problem;
+    EXPECT_EQ(media->video_codec, "h264");
+    EXPECT_EQ(media->fps, 60);
+    expect_frames_for(media->video_frames, 60, seconds);
+    expect_quarters(media->first_frame, 24);
+    EXPECT_EQ(clipboard_text(), service->base_url() + "/files/upload-1.mp4");
+    EXPECT_TRUE(recording_folders().empty());
+}
+
+TEST_F(RecordingSession, GifOfFourFramesFollowsTheProgressTable)
+{
+    use_ffmpeg_folder(std::nullopt);
+    save(VideoSettings { .max_fps = 30, .record_system_audio = false });
+    AnimatedWindow window;
+    ASSERT_EQ(window.point_at(), "");
+    CapturedBrowser browser;
+    ASSERT_TRUE(browser.ready());
+
+    RecordingRun run(REGION, config, { .max_frames = 4 }, &browser);
+    const RecordingOutcome outcome = run.finish();
+    ASSERT_TRUE(outcome.result.ok()) << outcome.result.error().text();
+    const std::vector<ProgressStep> steps = {
+        { "Processing recording...", 5 },
+        { "Encoding GIF...", 10 },
+        { "Encoding GIF...", 25 },
+        { "Encoding GIF...", 40 },
+        { "Encoding GIF...", 55 },
+        { "Uploading...", 75 },
+        { "Complete!", 100 },
+    };
+    EXPECT_EQ(outcome.steps, steps);
+
+    const auto bytes = uploaded();
+    ASSERT_TRUE(bytes.has_value());
+    const std::vector<uint8_t> gif(bytes->begin(), bytes->end());
+    std::string problem;
+    const auto structure = read_gif_structure(gif, problem);
+    ASSERT_TRUE(structure.has_value()) << problem;
+    EXPECT_EQ(structure->signature, "GIF89a");
+    EXPECT_EQ(structure->width, 400);
+    EXPECT_EQ(structure->height, 300);
+    EXPECT_EQ(structure->loop_count, 0);
+    ASSERT_EQ(structure->frames.size(), 4u);
+    for (const auto& frame : structure->frames) {
+        EXPECT_EQ(frame.delay, 3);
+        EXPECT_EQ(frame.disposal, 2);
+    }
+    const auto decoded = decode_with_ffmpeg(gif, 400, 300, problem);
+    ASSERT_TRUE(decoded.has_value()) << problem;
+    ASSERT_EQ(decoded->frames.size(), 4u);
+    expect_quarters(decoded->frames[0], 0);
+
+    expect_handed_over(outcome, service->base_url() + "/files/upload-1.gif", browser);
+}
+
+TEST_F(RecordingSession, GifAtSixtyFramesASecondHasOneHundredthDelays)
+{
+    use_ffmpeg_folder(std::nullopt);
+    save(VideoSettings { .max_fps = 60, .record_system_audio = false }, false, false);
+    AnimatedWindow window;
+    ASSERT_EQ(window.point_at(), "");
+
+    RecordingRun run(REGION, config, { .max_frames = 3 }, nullptr);
+    const RecordingOutcome outcome = run.finish();
+    ASSERT_TRUE(outcome.result.ok()) << outcome.result.error().text();
+    const auto bytes = uploaded();
+    ASSERT_TRUE(bytes.has_value());
+    std::string problem;
+    const auto structure = read_gif_structure({ bytes->begin(), bytes->end() }, problem);
+    ASSERT_TRUE(structure.has_value()) << problem;
+    ASSERT_EQ(structure->frames.size(), 3u);
+    for (const auto& frame : structure->frames)
+        EXPECT_EQ(frame.delay, 1);
+}
+
+TEST_F(RecordingSession, StopBeforeTheFirstFrameUploadsNothing)
+{
+    use_ffmpeg_folder(std::nullopt);
+    save(VideoSettings { .record_system_audio = false });
+    AnimatedWindow window;
+    ASSERT_EQ(window.point_at(), "");
+    ASSERT_EQ(xdotool({ "keydown", "Escape" }), "");
+    const bool held = wait_until([] { return (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0; });
+    std::vector<ProgressStep> steps;
+    const auto result = held ? record_video(100, 150, 400, 300, config,
+                            { .progress_observer =
+                                    [&](std::string_view text, uint32_t percent) {
+                                        steps.push_back({ std::string(text), percent });
+                                    } })
+                             : Result<void>(Error("Esc never showed as held"));
+    ASSERT_EQ(xdotool({ "keyup", "Escape" }), "");
+    ASSERT_TRUE(result.ok()) << result.error().text();
+    EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(FindWindowW(L"FrameloftProcessingOverlay", nullptr), nullptr);
+    EXPECT_EQ(request_count(), 0u);
+    EXPECT_TRUE(recording_folders().empty());
+    EXPECT_TRUE(recording_stop.load());
+}
+
+TEST_F(RecordingSession, FailingUploadClosesTheProgressWindowAndReturnsItsError)
+{
+    use_ffmpeg_folder(std::nullopt);
+    save(VideoSettings { .record_system_audio = false });
+    service->script("/api/upload", { .status = 500, .body = "oops", .content_type = "text/plain" });
+    AnimatedWindow window;
+    ASSERT_EQ(window.point_at(), "");
+    const std::string before = clipboard_text().value_or("");
+
+    RecordingRun run(REGION, config, { .max_frames = 2 }, nullptr);
+    const RecordingOutcome outcome = run.finish();
+    ASSERT_FALSE(outcome.result.ok());
+    const auto direct = upload_file("x", "gif", "image/gif", config);
+    ASSERT_FALSE(direct.ok());
+    EXPECT_EQ(outcome.result.error().chain(), direct.error().chain());
+    EXPECT_EQ(outcome.result.error().text(), "Upload request rejected (500 Internal Server Error): oops");
+    ASSERT_FALSE(outcome.steps.empty());
+    EXPECT_EQ(outcome.steps.back(), (ProgressStep { "Uploading...", 75 }));
+    EXPECT_TRUE(wait_until([] { return FindWindowW(L"FrameloftProcessingOverlay", nullptr) == nullptr; }, 3s));
+    EXPECT_TRUE(outcome.folder_seen);
+    EXPECT_TRUE(recording_folders().empty());
+    EXPECT_EQ(clipboard_text().value_or(""), before);
+}
+
+TEST_F(RecordingSession, EncoderFailureGivesItsWholeErrorOutput)
+{
+    StandIn stand_in;
+    stand_in.behave("lavfi 1\nrawvideo 1 [libx264 @ 01] broken\\n  detail \\xFF \\n\n");
+    use_ffmpeg_folder(stand_in.folder());
+    save(VideoSettings { .record_system_audio = false });
+    AnimatedWindow window;
+    ASSERT_EQ(window.point_at(), "");
+
+    RecordingRun run(REGION, config, { .max_frames = 5 }, nullptr);
+    const RecordingOutcome outcome = run.finish();
+    ASSERT_FALSE(outcome.result.ok());
+    EXPECT_EQ(outcome.result.error().text(),
+        "ffmpeg (libx264) failed with error:\n[libx264 @ 01] broken\n  detail \xEF\xBF\xBD \n");
+    EXPECT_EQ(outcome.steps.back(), (ProgressStep { "Finalizing video...", 15 }));
+    EXPECT_EQ(request_count(), 0u);
+    EXPECT_TRUE(outcome.folder_seen);
+    EXPECT_TRUE(recording_folders().empty());
+    EXPECT_TRUE(wait_until([] { return FindWindowW(L"FrameloftProcessingOverlay", nullptr) == nullptr; }, 3s));
+}
+
+TEST_F(RecordingSession, PauseStopsCountdownAndFramesUntilResumed)
+{
+    use_ffmpeg_folder(std::nullopt);
+    save(VideoSettings { .max_fps = 30, .record_system_audio = false }, false, false);
+    AnimatedWindow window;
+    ASSERT_EQ(window.point_at(), "");
+
+    const auto started = Clock::now();
+    RecordingRun run(REGION, config, { .max_seconds = 2 }, nullptr);
+    HWND bar = run.wait_for_bar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar_click(bar, 130, 20), "");
+    ASSERT_TRUE(wait_until([] { return recording_paused.load(); }));
+    const uint32_t left_at_pause = recording_seconds_left.load();
+    // Paused for longer than the whole limit: the recording must still be running afterwards.
+    const auto paused_at = Clock::now();
+    wait_until([&] { return Clock::now() - paused_at > 2500ms || recording_stop.load(); }, 10s);
+    EXPECT_FALSE(recording_stop.load()) << "paused time was counted";
+    EXPECT_EQ(recording_seconds_left.load(), left_at_pause);
+    ASSERT_EQ(bar_click(bar, 130, 20), "");
+
+    const RecordingOutcome outcome = run.finish();
+    ASSERT_TRUE(outcome.result.ok()) << outcome.result.error().text();
+    EXPECT_GT(Clock::now() - started, 4500ms);
+    const auto bytes = uploaded();
+    ASSERT_TRUE(bytes.has_value());
+    std::string problem;
+    const auto structure = read_gif_structure({ bytes->begin(), bytes->end() }, problem);
+    ASSERT_TRUE(structure.has_value()) << problem;
+    // At most 2 s of frames at 30 a second (the frame limit): none while paused.
+    EXPECT_LE(structure->frames.size(), 60u);
+    EXPECT_GE(structure->frames.size(), 20u);
+    EXPECT_LE(recording_seconds_left.load(), 1u);
+}
+
+// 20 s of an 800 × 800 region in GIF mode: the frames go to the GIF encoder
+// as they come, so the process never holds them all.
+TEST_F(RecordingSession, LongGifKeepsMemoryFarBelowTheRawFrames)
+{
+    use_ffmpeg_folder(std::nullopt);
+    save(VideoSettings { .max_resolution = "800x800", .max_fps = 30, .record_system_audio = false }, false, false);
+    AnimatedWindow window;
+    ASSERT_EQ(window.point_at(), "");
+    PROCESS_MEMORY_COUNTERS before { .cb = sizeof(PROCESS_MEMORY_COUNTERS) };
+    GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before);
+
+    RecordingRun run({ 0, 0, 800, 800 }, config, { .max_seconds = 20 }, nullptr);
+    const RecordingOutcome outcome = run.finish();
+    ASSERT_TRUE(outcome.result.ok()) << outcome.result.error().text();
+    PROCESS_MEMORY_COUNTERS after { .cb = sizeof(PROCESS_MEMORY_COUNTERS) };
+    GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after);
+
+    const auto bytes = uploaded();
+    ASSERT_TRUE(bytes.has_value());
+    std::string problem;
+    const auto structure = read_gif_structure({ bytes->begin(), bytes->end() }, problem);
+    ASSERT_TRUE(structure.has_value()) << problem;
+    const double raw_mb = structure->frames.size() * 800.0 * 800 * 4 / 1e6;
+    const double peak_mb = after.PeakWorkingSetSize / 1e6;
+    std::printf("%zu frames of 800x800: raw %.0f MB; peak working set %.0f MB (%.0f MB before)\n",
+        structure->frames.size(), raw_mb, peak_mb, before.WorkingSetSize / 1e6);
+    EXPECT_GE(structure->frames.size(), 100u);
+    EXPECT_LT(peak_mb, raw_mb / 3);
+}
+
+} // namespace
+} // namespace frameloft::testing

@@ -1,0 +1,112 @@
+#include "session_fixture.hpp"
+
+#include "media_probe.hpp"
+#include "pulse_server.hpp"
+#include "support/temp_folder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <future>
+
+namespace frameloft::testing {
+namespace {
+
+constexpr RECT REGION = AnimatedWindow::SCREEN_RECT;
+
+// This program again, under a private PulseAudio server whose sink's monitor
+// is the default microphone: the tests of RecordingUnderPulse run there.
+TEST(RecordingSound, TestsPassWithAPrivateServer)
+{
+    if (!pulse_folder_of_this_run().empty())
+        GTEST_SKIP() << "already running under the private server";
+    PulseServer server;
+    const std::string started = server.start();
+    if (started == "missing")
+        GTEST_SKIP() << "pulseaudio and pactl are not installed";
+    ASSERT_EQ(started, "");
+    const auto run = server.run_this_program({ "--gtest_filter=RecordingUnderPulse.*" });
+    std::printf("%s\n", run.output.c_str());
+    ASSERT_TRUE(run.exit_code.has_value()) << "the run under the server did not end";
+    EXPECT_EQ(*run.exit_code, 0);
+    EXPECT_NE(run.output.find("[  PASSED  ] 2 tests"), std::string::npos);
+}
+
+class RecordingUnderPulse : public RecordingSession {
+protected:
+    void SetUp() override
+    {
+        if (pulse_folder_of_this_run().empty())
+            GTEST_SKIP() << "runs under the private server only";
+        RecordingSession::SetUp();
+    }
+
+    std::optional<MediaInfo> record(std::vector<ProgressStep>& steps)
+    {
+        use_ffmpeg_folder(real_ffmpeg_folder());
+        save(VideoSettings { .max_fps = 30, .record_system_audio = false, .record_mic_audio = true }, false, false);
+        AnimatedWindow window;
+        EXPECT_EQ(window.point_at(), "");
+        RecordingRun run(REGION, config, { .max_seconds = 3 }, nullptr);
+        // A tone into the sink, heard by the microphone, once the capture listens.
+        auto tone = std::async(std::launch::async, [] {
+            const std::string folder = pulse_folder_of_this_run();
+            const std::string recording = wait_for_recording(folder);
+            return recording.empty() ? play_tone(folder, 1000, 4.5) : recording;
+        });
+        const RecordingOutcome outcome = run.finish();
+        EXPECT_EQ(tone.get(), "");
+        steps = outcome.steps;
+        EXPECT_TRUE(outcome.result.ok()) << (outcome.result.ok() ? "" : outcome.result.error().text());
+        EXPECT_TRUE(recording_folders().empty());
+        const auto bytes = uploaded();
+        if (!bytes)
+            return std::nullopt;
+        TempFolder temp;
+        write_bytes(temp / "upload.mp4", *bytes);
+        std::string problem;
+        auto media = probe_media(real_ffmpeg(), temp / "upload.mp4", problem);
+        EXPECT_TRUE(media.has_value()) << problem;
+        return media;
+    }
+};
+
+TEST_F(RecordingUnderPulse, MicrophoneIsMuxedAsAacAsLongAsTheVideo)
+{
+    std::vector<ProgressStep> steps;
+    const auto media = record(steps);
+    ASSERT_TRUE(media.has_value());
+    const std::vector<ProgressStep> expected = {
+        { "Processing recording...", 5 },
+        { "Finalizing video...", 15 },
+        { "Muxing audio...", 45 },
+        { "Preparing upload...", 65 },
+        { "Uploading...", 75 },
+        { "Complete!", 100 },
+    };
+    EXPECT_EQ(steps, expected);
+    EXPECT_EQ(media->video_codec, "h264");
+    EXPECT_EQ(media->audio_codec, "aac");
+    EXPECT_GT(media->video_seconds, 1.0);
+    EXPECT_NEAR(media->audio_seconds, media->video_seconds, 0.5);
+}
+
+TEST_F(RecordingUnderPulse, SoundSwitchedOffUploadsTheVideoAlone)
+{
+    write_bytes(app_data.file(".frameloft_video_settings"), "false");
+    std::vector<ProgressStep> steps;
+    const auto media = record(steps);
+    ASSERT_TRUE(media.has_value());
+    const std::vector<ProgressStep> expected = {
+        { "Processing recording...", 5 },
+        { "Finalizing video...", 15 },
+        { "Preparing upload...", 65 },
+        { "Uploading...", 75 },
+        { "Complete!", 100 },
+    };
+    EXPECT_EQ(steps, expected);
+    EXPECT_EQ(media->audio_codec, "");
+}
+
+} // namespace
+} // namespace frameloft::testing
