@@ -1,6 +1,7 @@
 #include "video_recorder/progress_window.hpp"
 
 #include "common/handle.hpp"
+#include "common/message_loop.hpp"
 #include "common/scope_exit.hpp"
 #include "common/trace.hpp"
 #include "common/utf.hpp"
@@ -112,11 +113,7 @@ void run_window(const ProcessingState& state)
         PostMessageW(window, WM_CLOSE, 0, 0);
     ShowWindow(window, SW_SHOWNOACTIVATE);
 
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
+    run_message_loop();
     if (IsWindow(window))
         DestroyWindow(window);
 }

@@ -2,6 +2,7 @@
 
 #include "build_config.hpp"
 #include "common/handle.hpp"
+#include "common/message_loop.hpp"
 #include "common/utf.hpp"
 #include "common/win_error.hpp"
 #include "ffmpeg/ffmpeg.hpp"
@@ -83,15 +84,6 @@ void end_pipe_thread(std::thread& thread, HANDLE ended)
         thread.join();
     else
         thread.detach();
-}
-
-void run_message_loop()
-{
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
 }
 
 } // namespace

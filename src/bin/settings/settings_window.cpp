@@ -1,6 +1,7 @@
 #include "settings_window.hpp"
 
 #include "build_config.hpp"
+#include "common/message_loop.hpp"
 #include "common/utf.hpp"
 #include "ffmpeg/ffmpeg.hpp"
 #include "save_and_close.hpp"
@@ -148,15 +149,6 @@ SIZE outer_size()
     if (!AdjustWindowRectEx(&rect, WINDOW_STYLE, FALSE, 0))
         rect = RECT { 0, 0, CLIENT_WIDTH, CLIENT_HEIGHT };
     return SIZE { rect.right - rect.left, rect.bottom - rect.top };
-}
-
-void run_message_loop()
-{
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
 }
 
 } // namespace
