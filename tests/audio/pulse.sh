@@ -1,22 +1,21 @@
 #!/bin/sh
 # A private PulseAudio server for the sound tests, driven by a Windows test
-# program. Linux programs started from Wine give the caller no process handle
-# or pipes, so each call reports its exit code through a marker file.
-#   pulse.sh <marker> start <dir>            start a server with a null sink whose
-#                                            monitor is the default source
-#   pulse.sh <marker> stop <dir>             stop the server that start started and
-#                                            remove its folder
-#   pulse.sh <marker> play <dir> <hz> <s>    play a tone into the sink to its end
-#   pulse.sh <marker> wait-recording <dir>   wait until a program records from the server
-#   pulse.sh <marker> suspend <dir> <0|1>    suspend or resume the sink (and so its monitor)
-#   pulse.sh <marker> wine <dir> <output> <program> <arguments...>
-#                                            run a Windows program with the server
-#                                            in its environment (bounded); it finds
-#                                            <dir> in FRAMELOFT_TEST_PULSE_DIR
-marker=$1
-verb=$2
-dir=$3
-shift 3
+# program, which runs each call through run_linux (tests/support): Linux
+# programs started from Wine give the caller no process handle or pipes.
+#   pulse.sh start <dir>            start a server with a null sink whose
+#                                   monitor is the default source
+#   pulse.sh stop <dir>             stop the server that start started and
+#                                   remove its folder
+#   pulse.sh play <dir> <hz> <s>    play a tone into the sink to its end
+#   pulse.sh wait-recording <dir>   wait until a program records from the server
+#   pulse.sh suspend <dir> <0|1>    suspend or resume the sink (and so its monitor)
+#   pulse.sh wine <dir> <program> <arguments...>
+#                                   run a Windows program with the server in its
+#                                   environment (bounded), its output on standard
+#                                   output; it finds <dir> in FRAMELOFT_TEST_PULSE_DIR
+verb=$1
+dir=$2
+shift 2
 
 export PULSE_SERVER="unix:$dir/socket"
 
@@ -78,10 +77,8 @@ suspend() {
 }
 
 run_wine() {
-  output=$1
-  shift
   [ -n "${WINEPREFIX:-}" ] || return 125
-  FRAMELOFT_TEST_PULSE_DIR=$dir timeout -k 5 150 /usr/lib/wine/wine64 "$@" >"$output" 2>&1 </dev/null
+  FRAMELOFT_TEST_PULSE_DIR=$dir timeout -k 5 150 /usr/lib/wine/wine64 "$@" 2>&1 </dev/null
 }
 
 # The folder is removed at the stop: only ever one of the tests' own.
@@ -99,5 +96,3 @@ case $verb in
   wine) run_wine "$@" ;;
   *) false ;;
 esac
-code=$?
-echo "$code" >"$marker.tmp" && mv "$marker.tmp" "$marker"

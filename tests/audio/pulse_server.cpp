@@ -1,8 +1,7 @@
 #include "pulse_server.hpp"
 
-#include "common/files.hpp"
 #include "common/utf.hpp"
-#include "support/wait_until.hpp"
+#include "support/linux_command.hpp"
 
 #include <windows.h>
 
@@ -15,49 +14,29 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Windows sees the Linux /tmp as Z:\tmp.
-std::string windows_path(const std::string& unix_path)
-{
-    std::string path = "Z:" + unix_path;
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
-}
-
-std::string unique_tmp_name(const char* kind)
+std::string unique_tmp_name()
 {
     static std::atomic<int> counter { 0 };
     return "/tmp/frameloft-pulse-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64())
-        + "-" + std::to_string(counter++) + kind;
+        + "-" + std::to_string(counter++);
 }
 
-// Runs pulse.sh (a Linux program) and waits for the exit code it leaves in
-// a marker file; none when it did not answer within the bound.
+// Runs pulse.sh (a Linux program) and waits for it to end; none when it did
+// not answer within the bound.
+std::optional<LinuxRun> run_script_with_output(
+    const std::vector<std::string>& arguments, std::chrono::milliseconds bound)
+{
+    std::vector<std::string> words { "/bin/sh", PULSE_SCRIPT };
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return run_linux(words, bound);
+}
+
 std::optional<int> run_script(const std::vector<std::string>& arguments, std::chrono::milliseconds bound)
 {
-    const std::string marker = unique_tmp_name(".code");
-    std::string command = "Z:\\bin\\sh " PULSE_SCRIPT " " + marker;
-    for (const std::string& argument : arguments)
-        command += " " + argument;
-    std::wstring wide = to_wide(command);
-    STARTUPINFOW startup { .cb = sizeof(STARTUPINFOW) };
-    PROCESS_INFORMATION process {};
-    if (!CreateProcessW(nullptr, wide.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    const std::optional<LinuxRun> run = run_script_with_output(arguments, bound);
+    if (!run)
         return std::nullopt;
-    if (process.hProcess)
-        CloseHandle(process.hProcess);
-    if (process.hThread)
-        CloseHandle(process.hThread);
-
-    const std::string marker_path = windows_path(marker);
-    if (!wait_until([&] { return path_exists(marker_path); }, bound))
-        return std::nullopt;
-    auto code = read_file(marker_path);
-    DeleteFileW(to_wide(marker_path).c_str());
-    if (!code || code->empty())
-        return std::nullopt;
-    return std::atoi(code->c_str());
+    return run->exit_code;
 }
 
 std::string describe(const char* what, std::optional<int> code)
@@ -72,7 +51,7 @@ std::string describe(const char* what, std::optional<int> code)
 } // namespace
 
 PulseServer::PulseServer()
-    : folder_(unique_tmp_name(""))
+    : folder_(unique_tmp_name())
 {
 }
 
@@ -95,16 +74,13 @@ PulseServer::Run PulseServer::run_this_program(const std::vector<std::string>& a
 {
     wchar_t program[MAX_PATH];
     const DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH);
-    const std::string output = unique_tmp_name(".out");
-    std::vector<std::string> script_arguments { "wine", folder_, output, to_utf8({ program, length }) };
+    std::vector<std::string> script_arguments { "wine", folder_, to_utf8({ program, length }) };
     script_arguments.insert(script_arguments.end(), arguments.begin(), arguments.end());
-    Run run;
-    // The script ends the program after 150 s; the output is complete once the code is there.
-    run.exit_code = run_script(script_arguments, 180s);
-    auto text = read_file(windows_path(output));
-    run.output = text ? *text : "<no output>";
-    DeleteFileW(to_wide(windows_path(output)).c_str());
-    return run;
+    // The script ends the program after 150 s.
+    const std::optional<LinuxRun> ended = run_script_with_output(script_arguments, 180s);
+    if (!ended)
+        return { std::nullopt, "<no output>" };
+    return { ended->exit_code, ended->output };
 }
 
 std::string pulse_folder_of_this_run()

@@ -37,7 +37,7 @@ TEST_F(VideoLauncher, HandsTheRecordingToARunningDaemon)
 TEST_F(VideoLauncher, WithoutConfigurationExplainsAndStartsNothing)
 {
     Program video(launcher(), {});
-    const auto box = wait_for_box(L"Frameloft Video - Setup Required");
+    const auto box = wait_for_message_box("Frameloft Video - Setup Required");
     ASSERT_TRUE(box) << "no setup box";
     EXPECT_EQ(box->text,
         "Frameloft is not configured yet.\n\nPlease open Frameloft Settings (frameloft-settings.exe) and paste your "
@@ -65,7 +65,7 @@ TEST_F(VideoLauncher, StartsTheDaemonBesideItAndSelectsItself)
     STEP(press_key("Escape"));
     ASSERT_TRUE(video.wait_end());
     EXPECT_EQ(video.exit_code(), 0u);
-    EXPECT_EQ(boxes_with_caption(L"Frameloft Video Error"), 0);
+    EXPECT_EQ(boxes_with_caption("Frameloft Video Error"), 0);
 }
 
 TEST_F(VideoLauncher, RecordsItselfWhenNoDaemonCanBeStarted)
@@ -98,7 +98,7 @@ TEST_F(VideoLauncher, ARecordingErrorShowsItsBox)
     Program video(launcher(), {});
     STEP(select(area));
     STEP(stop_recording());
-    const auto box = wait_for_box(L"Frameloft Video Error");
+    const auto box = wait_for_message_box("Frameloft Video Error");
     ASSERT_TRUE(box) << "no error box";
     EXPECT_TRUE(box->text.starts_with("Error: ")) << box->text;
     dismiss_box(box->window);

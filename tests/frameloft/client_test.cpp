@@ -20,7 +20,7 @@ class Client : public ProgramTest { };
 TEST_F(Client, WithoutConfigurationWritesTheDefaultAndExplains)
 {
     Program client(windows_path(FRAMELOFT_EXE), {});
-    const auto box = wait_for_box(L"Frameloft - Setup Required");
+    const auto box = wait_for_message_box("Frameloft - Setup Required");
     ASSERT_TRUE(box) << "no setup box";
     EXPECT_EQ(box->text,
         "Frameloft is not configured yet.\n\nPlease open Frameloft Settings (frameloft-settings.exe) and paste your "
@@ -101,7 +101,7 @@ TEST_F(Client, ADaemonThatNeverAnswersDoesNotHangTheStart)
     ASSERT_TRUE(silent.ok());
     Program client(windows_path(FRAMELOFT_EXE), {});
     // The version query is given up, and the start goes on to check the configuration.
-    const auto box = wait_for_box(L"Frameloft - Setup Required");
+    const auto box = wait_for_message_box("Frameloft - Setup Required");
     ASSERT_TRUE(box) << "the client hung on the silent pipe";
     EXPECT_GE(silent.connections(), 1);
     dismiss_box(box->window);

@@ -12,30 +12,10 @@
 #include "support/temp_folder.hpp"
 #include "support/wait_until.hpp"
 
-#include <fstream>
-#include <sstream>
-
 namespace frameloft::testing {
 namespace {
 
-constexpr wchar_t BROWSER_KEY[] = L"Software\\Wine\\WineBrowser";
 constexpr int32_t CELL = 20;
-
-std::optional<std::wstring> browser_setting()
-{
-    wchar_t value[1024] {};
-    DWORD size = sizeof value;
-    if (RegGetValueW(HKEY_CURRENT_USER, BROWSER_KEY, L"Browsers", RRF_RT_REG_SZ, nullptr, value, &size)
-        != ERROR_SUCCESS)
-        return std::nullopt;
-    return std::wstring(value);
-}
-
-void set_browser_setting(const std::wstring& value)
-{
-    RegSetKeyValueW(HKEY_CURRENT_USER, BROWSER_KEY, L"Browsers", REG_SZ, value.c_str(),
-        static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-}
 
 std::vector<ColourWindow::Block> pattern_blocks()
 {
@@ -56,48 +36,9 @@ COLORREF pattern_colour(int32_t x, int32_t y)
     return RGB((cx * 37 + 11) % 256, (cy * 53 + 29) % 256, ((cx + cy) * 71 + 5) % 256);
 }
 
-BrowserLog::BrowserLog()
-    : previous_(browser_setting())
-{
-    clear();
-    set_browser_setting(to_wide(OPEN_URL_SCRIPT));
-}
-
-BrowserLog::~BrowserLog()
-{
-    if (previous_)
-        set_browser_setting(*previous_);
-    else
-        RegDeleteKeyValueW(HKEY_CURRENT_USER, BROWSER_KEY, L"Browsers");
-}
-
-std::vector<std::string> BrowserLog::links() const
-{
-    std::vector<std::string> lines;
-    auto text = read_file(windows_path(BROWSER_LOG_FILE));
-    if (!text)
-        return lines;
-    std::istringstream in(*text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-bool BrowserLog::wait_for(const std::string& link) const
-{
-    return wait_until([&] {
-        const auto seen = links();
-        return std::find(seen.begin(), seen.end(), link) != seen.end();
-    });
-}
-
-void BrowserLog::clear() const
-{
-    DeleteFileW(to_wide(windows_path(BROWSER_LOG_FILE)).c_str());
-}
-
 void ProgramTest::SetUp()
 {
+    ASSERT_TRUE(browser.ready()) << "Wine's browser launcher could not be redirected";
     auto started = test_service::TestService::start({ .api_key = "daemon-test-key" });
     ASSERT_TRUE(started) << started.error().text();
     service = std::move(started).value();

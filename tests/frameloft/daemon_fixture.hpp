@@ -4,6 +4,7 @@
 #include "program_driver.hpp"
 #include "settings/settings.hpp"
 #include "support/app_data.hpp"
+#include "support/captured_browser.hpp"
 #include "support/scoped_variable.hpp"
 #include "test_service/test_service.hpp"
 
@@ -21,22 +22,6 @@ namespace frameloft::testing {
         const std::string failure_ = (expression);                                                                     \
         ASSERT_TRUE(failure_.empty()) << failure_;                                                                     \
     } while (0)
-
-// The links that the browser was asked to open, through Wine's browser setting.
-class BrowserLog {
-public:
-    BrowserLog();
-    ~BrowserLog();
-    BrowserLog(const BrowserLog&) = delete;
-    BrowserLog& operator=(const BrowserLog&) = delete;
-
-    std::vector<std::string> links() const;
-    bool wait_for(const std::string& link) const;
-    void clear() const;
-
-private:
-    std::optional<std::wstring> previous_;
-};
 
 // A fresh configuration folder, the test service and a colour pattern on the
 // screen, for the real main program to work with.
@@ -70,7 +55,7 @@ protected:
     ScopedAppData app_data;
     std::unique_ptr<test_service::TestService> service;
     std::unique_ptr<ColourWindow> pattern;
-    BrowserLog browser;
+    CapturedBrowser browser;
     std::unique_ptr<ScopedVariable> path;
     std::vector<std::unique_ptr<Program>> programs;
 

@@ -50,7 +50,7 @@ TEST_F(Daemon, ASecondDaemonEndsQuietly)
     Program second(windows_path(FRAMELOFT_EXE), { "--daemon" });
     ASSERT_TRUE(second.wait_end()) << "the second daemon kept running";
     EXPECT_EQ(second.exit_code(), 0u);
-    EXPECT_EQ(boxes_with_caption(L"Frameloft Error"), 0);
+    EXPECT_EQ(boxes_with_caption("Frameloft Error"), 0);
     ASSERT_EQ(daemon_windows().size(), 1u);
     EXPECT_EQ(window_process(daemon_window()), first);
 }
@@ -166,11 +166,11 @@ TEST_F(Daemon, AFailedUploadShowsOneBoxAndTheNextRequestWorks)
     service->script("/api/upload", { .status = 500, .body = "{\"error\":\"broken\"}" });
     send_command(CMD_SCREENSHOT);
     STEP(select(area));
-    const auto box = wait_for_box(L"Frameloft Error");
+    const auto box = wait_for_message_box("Frameloft Error");
     ASSERT_TRUE(box) << "no error box";
     EXPECT_TRUE(box->text.starts_with("Screenshot failed: ")) << box->text;
     EXPECT_GT(box->text.size(), std::string("Screenshot failed: ").size());
-    EXPECT_EQ(boxes_with_caption(L"Frameloft Error"), 1);
+    EXPECT_EQ(boxes_with_caption("Frameloft Error"), 1);
     dismiss_box(box->window);
     EXPECT_EQ(clipboard_text(), std::nullopt);
 
@@ -286,10 +286,10 @@ TEST_F(Daemon, AFailedRecordingShowsItsBox)
     ASSERT_TRUE(send_command(CMD_RECORD_VIDEO));
     STEP(select(area));
     STEP(stop_recording());
-    const auto box = wait_for_box(L"Frameloft Error");
+    const auto box = wait_for_message_box("Frameloft Error");
     ASSERT_TRUE(box) << "no error box";
     EXPECT_TRUE(box->text.starts_with("Video recording failed: ")) << box->text;
-    EXPECT_EQ(boxes_with_caption(L"Frameloft Error"), 1);
+    EXPECT_EQ(boxes_with_caption("Frameloft Error"), 1);
     dismiss_box(box->window);
 }
 

@@ -5,16 +5,7 @@
 #include "overlay/xdotool.hpp"
 #include "support/wait_until.hpp"
 
-#include <algorithm>
-
 namespace frameloft::testing {
-
-std::string windows_path(std::string_view linux_path)
-{
-    std::string path = "Z:" + std::string(linux_path);
-    std::ranges::replace(path, '/', '\\');
-    return path;
-}
 
 Program::Program(const std::string& path, const std::vector<std::string>& arguments)
 {
@@ -75,35 +66,6 @@ HWND find_overlay()
 
 namespace {
 
-BOOL CALLBACK collect_text(HWND child, LPARAM found)
-{
-    wchar_t class_name[32] {};
-    GetClassNameW(child, class_name, 32);
-    if (std::wstring_view(class_name) == L"Static") {
-        wchar_t text[1024] {};
-        GetWindowTextW(child, text, 1024);
-        auto& longest = *reinterpret_cast<std::wstring*>(found);
-        if (wcslen(text) > longest.size())
-            longest = text;
-    }
-    return TRUE;
-}
-
-struct CaptionCount {
-    const std::wstring* caption;
-    int count = 0;
-};
-
-BOOL CALLBACK count_caption(HWND window, LPARAM state)
-{
-    auto& counting = *reinterpret_cast<CaptionCount*>(state);
-    wchar_t text[256] {};
-    GetWindowTextW(window, text, 256);
-    if (*counting.caption == text && IsWindowVisible(window))
-        ++counting.count;
-    return TRUE;
-}
-
 bool overlay_captured(HWND overlay)
 {
     GUITHREADINFO info { .cbSize = sizeof(GUITHREADINFO) };
@@ -116,29 +78,6 @@ std::string at(int32_t v)
 }
 
 } // namespace
-
-std::optional<MessageBoxSeen> wait_for_box(const std::wstring& caption)
-{
-    HWND box = nullptr;
-    if (!wait_until([&] { return (box = FindWindowW(nullptr, caption.c_str())) && IsWindowVisible(box); }))
-        return std::nullopt;
-    std::wstring text;
-    EnumChildWindows(box, collect_text, reinterpret_cast<LPARAM>(&text));
-    return MessageBoxSeen { box, to_utf8(text) };
-}
-
-int boxes_with_caption(const std::wstring& caption)
-{
-    CaptionCount counting { &caption };
-    EnumWindows(count_caption, reinterpret_cast<LPARAM>(&counting));
-    return counting.count;
-}
-
-void dismiss_box(HWND box)
-{
-    PostMessageW(box, WM_COMMAND, IDOK, 0);
-    wait_until([&] { return !IsWindow(box); });
-}
 
 bool wait_until_idle(HWND window)
 {

@@ -1,21 +1,18 @@
 #pragma once
 
 #include "support/clipboard.hpp"
+#include "support/linux_command.hpp"
+#include "support/message_box.hpp"
 
 #include "common/handle.hpp"
 #include "overlay/selection.hpp"
 
 #include <windows.h>
 
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace frameloft::testing {
-
-// A Linux path as Wine's Z: drive shows it.
-std::string windows_path(std::string_view linux_path);
 
 // A program started by a test, terminated when the value goes if it still runs.
 class Program {
@@ -42,16 +39,6 @@ DWORD window_process(HWND window);
 
 // The selection overlay, wherever it runs; null when none is shown.
 HWND find_overlay();
-
-// A message box found by its caption, with its text.
-struct MessageBoxSeen {
-    HWND window = nullptr;
-    std::string text;
-};
-std::optional<MessageBoxSeen> wait_for_box(const std::wstring& caption);
-// The number of top-level windows with this caption.
-int boxes_with_caption(const std::wstring& caption);
-void dismiss_box(HWND box);
 
 // Waits until the window's thread has handled every message sent before, i.e.
 // until it is back in its own message loop or a nested one.

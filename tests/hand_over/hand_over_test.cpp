@@ -1,8 +1,9 @@
 #include "hand_over/hand_over.hpp"
 
 #include "common/utf.hpp"
-#include "hand_over/linux_tools.hpp"
+#include "support/captured_browser.hpp"
 #include "support/clipboard.hpp"
+#include "support/linux_command.hpp"
 #include "support/wait_until.hpp"
 
 #include <windows.h>

@@ -2,6 +2,7 @@
 
 #include "common/utf.hpp"
 #include "support/internet_settings.hpp"
+#include "support/scoped_variable.hpp"
 #include "test_service/test_service.hpp"
 
 #include <windows.h>
@@ -19,22 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using test_service::ScriptedReply;
 using test_service::TestService;
-
-// Sets an environment variable of this process for one test.
-class ScopedVariable {
-public:
-    ScopedVariable(const wchar_t* name, const wchar_t* value)
-        : name_(name)
-    {
-        SetEnvironmentVariableW(name, value);
-    }
-    ~ScopedVariable() { SetEnvironmentVariableW(name_, nullptr); }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const wchar_t* name_;
-};
+using testing::ScopedVariable;
 
 class HttpClient : public ::testing::Test {
 protected:

@@ -7,6 +7,7 @@
 #include "settings/settings_json.hpp"
 #include "settings_process.hpp"
 #include "settings_window.hpp"
+#include "support/message_box.hpp"
 #include "support/wait_until.hpp"
 
 #include <gtest/gtest.h>
@@ -20,8 +21,6 @@ namespace frameloft {
 namespace {
 
 using namespace testing;
-
-const std::vector<std::string> SHORTCUTS = { "Frameloft.lnk", "Frameloft Video.lnk", "Frameloft Settings.lnk" };
 
 void set_text(const SettingsProcess& program, int id, const std::wstring& text)
 {
@@ -113,15 +112,6 @@ struct ShortcutCase {
     bool script_run;
 };
 
-std::string desktop(const SettingsProcess& program, const std::string& which)
-{
-    if (which == "profile")
-        return program.profile() + "\\Desktop";
-    if (which == "onedrive")
-        return program.profile() + "\\OneDrive\\Desktop";
-    return program.public_folder() + "\\Desktop";
-}
-
 std::string doubled_quotes(std::string text)
 {
     for (size_t at = text.find('\''); at != std::string::npos; at = text.find('\'', at + 2))
@@ -161,11 +151,11 @@ TEST(SaveAndClose, BringsTheDesktopShortcutsInLineWithTheCheckbox)
         options.frameloft_beside = c.frameloft_beside;
         SettingsProcess program(options);
         for (const std::string& which : c.desktops)
-            make_folder(desktop(program, which));
+            make_folder(program.desktop(which));
         std::vector<std::string> files;
         for (const std::string& file : c.files) {
             const size_t slash = file.find('/');
-            files.push_back(desktop(program, file.substr(0, slash)) + "\\" + file.substr(slash + 1));
+            files.push_back(program.desktop(file.substr(0, slash)) + "\\" + file.substr(slash + 1));
             write_bytes(files.back(), "old shortcut");
         }
         ASSERT_EQ(program.start(), "") << c.what;
@@ -184,20 +174,8 @@ TEST(SaveAndClose, BringsTheDesktopShortcutsInLineWithTheCheckbox)
         ASSERT_EQ(runs[0].arguments.size(), 4u) << c.what;
         const std::string program_folder
             = c.frameloft_beside ? program.program_folder() : std::string("C:\\Program Files\\frameloft");
-        EXPECT_EQ(runs[0].arguments[3], expected_script(desktop(program, c.desktops.front()), program_folder))
-            << c.what;
+        EXPECT_EQ(runs[0].arguments[3], expected_script(program.desktop(c.desktops.front()), program_folder)) << c.what;
     }
-}
-
-// The static text of a message box.
-std::wstring box_text(const SettingsProcess& program, HWND box)
-{
-    for (HWND child = FindWindowExW(box, nullptr, L"Static", nullptr); child;
-         child = FindWindowExW(box, child, L"Static", nullptr)) {
-        if (std::wstring text = program.text(child); !text.empty())
-            return text;
-    }
-    return L"";
 }
 
 bool logged_reload(const std::string& log)
@@ -219,17 +197,15 @@ TEST(SaveAndClose, ShowsOneBoxForTwoUnwritableFilesAndThenTellsTheDaemon)
     ASSERT_EQ(program.start(), "");
     set_text(program, IDC_API_KEY, L"key");
     press_save(program);
-    HWND box = nullptr;
-    ASSERT_TRUE(wait_until([&] { return (box = program.message_box()) != nullptr; }));
-    EXPECT_EQ(program.text(box), L"Frameloft Settings Error");
-    const std::string text = to_utf8(box_text(program, box));
-    EXPECT_TRUE(text.starts_with(
+    const auto box = wait_for_message_box("Frameloft Settings Error");
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->text.starts_with(
         "Failed to save config.toml:\nFailed to write config file to " + program.config_file("config.toml") + ": "))
-        << text;
+        << box->text;
     // The reload comes only after the user has seen the failure.
     EXPECT_FALSE(logged_reload(log));
 
-    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    press_button(*box, IDOK);
     EXPECT_TRUE(wait_until([&] { return logged_reload(log); }));
     EXPECT_EQ(program.wait_exit(), 0u);
 }
@@ -244,7 +220,7 @@ TEST(SaveAndClose, TellsARunningDaemonToReload)
     press_save(program);
     EXPECT_EQ(program.wait_exit(), 0u);
     EXPECT_TRUE(wait_until([&] { return logged_reload(log); }));
-    EXPECT_EQ(program.message_box(), nullptr);
+    EXPECT_EQ(boxes_with_caption("Frameloft Settings Error"), 0);
 }
 
 enum class Way { cancel_button, close_box, alt_f4 };
@@ -257,9 +233,9 @@ TEST(LeavingWithoutSaving, ChangesNothingAndSendsNothing)
         const std::string settings = R"({"video": {"max_fps": 60}})";
         write_bytes(program.config_file("config.toml"), config);
         write_bytes(program.config_file("settings.json"), settings);
-        make_folder(desktop(program, "profile"));
-        for (const std::string& name : SHORTCUTS)
-            write_bytes(desktop(program, "profile") + "\\" + name, "old shortcut");
+        make_folder(program.desktop("profile"));
+        for (const std::string& name : DESKTOP_SHORTCUTS)
+            write_bytes(program.desktop("profile") + "\\" + name, "old shortcut");
         const std::string log = program.program_folder() + "\\daemon.log";
         const PeerProcess daemon = PeerProcess::started_ready("daemon-same", log);
         ASSERT_TRUE(daemon.ready());
@@ -291,8 +267,8 @@ TEST(LeavingWithoutSaving, ChangesNothingAndSendsNothing)
         EXPECT_EQ(program.wait_exit(), 0u) << code;
         EXPECT_EQ(read_bytes(program.config_file("config.toml")), config) << code;
         EXPECT_EQ(read_bytes(program.config_file("settings.json")), settings) << code;
-        for (const std::string& name : SHORTCUTS)
-            EXPECT_EQ(read_bytes(desktop(program, "profile") + "\\" + name), "old shortcut") << code;
+        for (const std::string& name : DESKTOP_SHORTCUTS)
+            EXPECT_EQ(read_bytes(program.desktop("profile") + "\\" + name), "old shortcut") << code;
         EXPECT_TRUE(program.powershell_runs().empty()) << code;
         EXPECT_FALSE(logged_reload(log)) << code;
     }

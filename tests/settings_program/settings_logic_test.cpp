@@ -2,6 +2,7 @@
 #include "desktop_shortcuts.hpp"
 #include "settings_choices.hpp"
 #include "support/scoped_variable.hpp"
+#include "support/settings_desktops.hpp"
 #include "support/stand_in_log.hpp"
 #include "support/temp_folder.hpp"
 
@@ -95,7 +96,7 @@ TEST(DesktopShortcuts, RemoveFromEveryFolderAndMakeInTheFirst)
         std::vector<std::string> files;
         for (const std::wstring& desktop : c.desktops) {
             std::filesystem::create_directories(profile / desktop);
-            for (const char* name : { "Frameloft.lnk", "Frameloft Video.lnk", "Frameloft Settings.lnk" }) {
+            for (const std::string& name : DESKTOP_SHORTCUTS) {
                 files.push_back(to_utf8((profile / desktop / to_wide(name)).native()));
                 write_bytes(files.back(), "old");
             }

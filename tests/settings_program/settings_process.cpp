@@ -49,15 +49,6 @@ HWND find_window(DWORD process_id, const wchar_t* class_name)
 
 } // namespace
 
-std::string windows_path(const std::string& unix_path)
-{
-    std::string path = "Z:" + unix_path;
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
-}
-
 SettingsProcess::SettingsProcess()
     : SettingsProcess(Options {})
 {
@@ -171,11 +162,6 @@ std::string SettingsProcess::start_capturing_errors(const std::string& error_fil
 HWND SettingsProcess::label(const std::wstring& text) const
 {
     return FindWindowExW(window_, nullptr, L"Static", text.c_str());
-}
-
-HWND SettingsProcess::message_box() const
-{
-    return find_window(process_id_, L"#32770");
 }
 
 LRESULT SettingsProcess::send(HWND target, UINT message, WPARAM wparam, LPARAM lparam) const

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "common/handle.hpp"
+#include "support/linux_command.hpp"
+#include "support/settings_desktops.hpp"
 #include "support/stand_in_log.hpp"
 #include "support/temp_folder.hpp"
 
@@ -11,9 +13,6 @@
 #include <vector>
 
 namespace frameloft::testing {
-
-// A Linux path of a file built beside the tests, as Wine names it.
-std::string windows_path(const std::string& unix_path);
 
 // One run of the settings program in a world of its own: a program folder
 // holding a copy of the program, the stand-in powershell.exe and an ffmpeg.exe
@@ -39,6 +38,8 @@ public:
     const std::string& program_folder() const { return program_folder_; }
     const std::string& profile() const { return profile_; }
     const std::string& public_folder() const { return public_; }
+    // "profile", "onedrive" or "public": see desktop_folder.
+    std::string desktop(const std::string& which) const { return desktop_folder(profile_, public_, which); }
     std::vector<StandInRun> powershell_runs() const { return stand_in_runs(log_); }
 
     // Starts the program; "" once its window shows, otherwise what went wrong.
@@ -50,8 +51,6 @@ public:
     HWND control(int id) const { return GetDlgItem(window_, id); }
     // A label found by its text.
     HWND label(const std::wstring& text) const;
-    // The program's visible message box, if one shows.
-    HWND message_box() const;
 
     // Messages to the program's windows, bounded so that a hung program fails the test.
     LRESULT send(HWND target, UINT message, WPARAM wparam = 0, LPARAM lparam = 0) const;

@@ -289,8 +289,6 @@ TEST(SettingsInitialValues, BrokenConfigLeavesTheKeyEmpty)
     EXPECT_EQ(program.text(program.control(IDC_API_KEY)), L"");
 }
 
-const std::vector<std::string> ALL_SHORTCUTS = { "Frameloft.lnk", "Frameloft Video.lnk", "Frameloft Settings.lnk" };
-
 struct ShortcutFile {
     std::string folder; // "profile", "onedrive" or "public"
     std::string name;
@@ -303,28 +301,19 @@ struct CheckboxCase {
     bool checked;
 };
 
-std::string desktop_of(const SettingsProcess& program, const std::string& which)
-{
-    if (which == "profile")
-        return program.profile() + "\\Desktop";
-    if (which == "onedrive")
-        return program.profile() + "\\OneDrive\\Desktop";
-    return program.public_folder() + "\\Desktop";
-}
-
 void make_desktops(
     const SettingsProcess& program, const std::vector<std::string>& desktops, const std::vector<ShortcutFile>& files)
 {
     for (const std::string& which : desktops)
-        std::filesystem::create_directories(std::filesystem::path(to_wide(desktop_of(program, which))));
+        std::filesystem::create_directories(std::filesystem::path(to_wide(program.desktop(which))));
     for (const ShortcutFile& file : files)
-        testing::write_bytes(desktop_of(program, file.folder) + "\\" + file.name, "shortcut");
+        testing::write_bytes(program.desktop(file.folder) + "\\" + file.name, "shortcut");
 }
 
 std::vector<ShortcutFile> all_in(const std::string& folder)
 {
     std::vector<ShortcutFile> files;
-    for (const std::string& name : ALL_SHORTCUTS)
+    for (const std::string& name : DESKTOP_SHORTCUTS)
         files.push_back({ folder, name });
     return files;
 }

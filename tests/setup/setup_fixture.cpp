@@ -4,7 +4,6 @@
 #include "common/utf.hpp"
 #include "common/win_buffer.hpp"
 #include "ffmpeg/candidates.hpp"
-#include "support/wait_until.hpp"
 
 #include <windows.h>
 
@@ -40,23 +39,6 @@ void remove_install_dir()
 {
     std::error_code ignored;
     std::filesystem::remove_all(std::filesystem::path(to_wide(INSTALL_DIR)), ignored);
-}
-
-std::optional<ShownBox> wait_for_message_box(const std::string& caption, std::chrono::milliseconds timeout)
-{
-    HWND window = nullptr;
-    const std::wstring wide_caption = to_wide(caption);
-    if (!wait_until([&] { return (window = FindWindowW(L"#32770", wide_caption.c_str())) != nullptr; }, timeout))
-        return std::nullopt;
-    // The static control of a message box's text has the id 0xFFFF.
-    wchar_t text[4096] = {};
-    wait_until([&] { return GetDlgItemTextW(window, 0xFFFF, text, 4096) > 0; }, std::chrono::seconds(5));
-    return ShownBox { window, to_utf8(text) };
-}
-
-void press_button(const ShownBox& box, int button)
-{
-    PostMessageW(static_cast<HWND>(box.window), WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
 }
 
 UniqueHandle start_program(

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "common/handle.hpp"
+#include "support/message_box.hpp"
 #include "support/scoped_variable.hpp"
 #include "support/stand_in_log.hpp"
 #include "support/temp_folder.hpp"
 
 #include <chrono>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,17 +21,6 @@ void place_stand_ins(const std::string& folder, const std::vector<std::string>& 
 
 // Removes the program folder with everything in it (test set-up and tear-down).
 void remove_install_dir();
-
-// A message box that appeared with this caption: its text, once it shows.
-struct ShownBox {
-    void* window = nullptr;
-    std::string text;
-};
-std::optional<ShownBox> wait_for_message_box(
-    const std::string& caption, std::chrono::milliseconds timeout = std::chrono::seconds(30));
-
-// Presses a button (IDOK, IDYES, IDNO) of a message box.
-void press_button(const ShownBox& box, int button);
 
 // Starts a program with arguments in a working folder (this process's current
 // one when empty); the process, to be waited for.

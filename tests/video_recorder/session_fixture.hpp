@@ -4,9 +4,9 @@
 
 #include "capture/colour_window.hpp"
 #include "config/config.hpp"
-#include "hand_over/linux_tools.hpp"
 #include "settings/settings.hpp"
 #include "support/app_data.hpp"
+#include "support/captured_browser.hpp"
 #include "test_service/test_service.hpp"
 #include "video_recorder/video_recorder.hpp"
 
