@@ -8,15 +8,26 @@
 #   FRAMELOFT_RUN_TIMEOUT
 #               seconds the program may run; a program still running then is
 #               stopped and the run fails with 124, its output shown.
+#   FRAMELOFT_JOB_RUNNER
+#               the build's job_runner.exe (ctest sets it): the program then
+#               runs in a Windows job of its own, and whatever ends the run
+#               (the program's return, the time-out, an interrupt) ends every
+#               process the program started with it: the daemons, peers and
+#               settings programs of a test would otherwise live on in the
+#               shared Wine server.
+#
+# A GoogleTest program that ends before its tests have finished (an exit in
+# the middle, with code 0 or not) fails the run: it leaves the file that
+# TEST_PREMATURE_EXIT_FILE names behind.
 #
 # Output goes through files, not pipes: Wine's background services inherit the
 # standard streams of whoever started them and would hold a reader's pipe open.
 # The files are shown however the run ends: normally, on its time-out, or when
 # it is interrupted.
 #
-# The run stops only what it started itself: its program and its private Xvfb.
-# The Wine server and the Wine services of the prefix are shared with every
-# other run, so they are left alone.
+# The run stops only what it started itself: its program (with the program's
+# job, when there is one) and its private Xvfb. The Wine server and the Wine
+# services of the prefix are shared with every other run, so they are left alone.
 set -u
 
 wine=/usr/lib/wine/wine64
@@ -58,13 +69,24 @@ prepare_prefix() {
     flock 9
     if [ ! -f "$WINEPREFIX/.ready" ]; then
       # 9>&-: Wine's services outlive this and must not hold the lock.
-      "$wine" wineboot -i >/dev/null 2>&1 </dev/null 9>&-
+      if ! "$wine" wineboot -i >"$WINEPREFIX.boot.log" 2>&1 </dev/null 9>&-; then
+        echo "wine-run: wineboot could not make the prefix $WINEPREFIX:" >&2
+        cat "$WINEPREFIX.boot.log" >&2
+        exit 125
+      fi
       "$wineserver" -w 9>&-
       touch "$WINEPREFIX/.ready"
     fi
     # A persistent server keeps later runs warm; started with no open streams.
-    "$wineserver" -p >/dev/null 2>&1 </dev/null 9>&-
-  ) 9>"$WINEPREFIX.lock"
+    "$wineserver" -p >/dev/null 2>&1 </dev/null 9>&- || true
+  ) 9>"$WINEPREFIX.lock" || exit
+}
+
+# A Linux path as Wine's drive Z: shows it.
+windows_path() {
+  local path
+  path=$(realpath -m "$1")
+  echo "Z:${path//\//\\}"
 }
 
 program_pid=
@@ -87,7 +109,7 @@ finish() {
   if [ -n "$out" ]; then
     cat "$out"
     cat "$err" >&2
-    rm -f "$out" "$err" "$out.expired"
+    rm -f "$out" "$err" "$out.expired" "$out.unfinished"
     out=
   fi
   if [ -n "$xvfb_pid" ]; then
@@ -120,7 +142,10 @@ start_watchdog() {
 prepare_prefix
 
 out=$(mktemp) err=$(mktemp)
-"$wine" "$@" >"$out" 2>"$err" </dev/null &
+command=("$@")
+# The job runner starts the program with CreateProcess, which takes Windows paths.
+[ -z "${FRAMELOFT_JOB_RUNNER:-}" ] || command=("$FRAMELOFT_JOB_RUNNER" "$(windows_path "$1")" "${@:2}")
+TEST_PREMATURE_EXIT_FILE=$(windows_path "$out.unfinished") "$wine" "${command[@]}" >"$out" 2>"$err" </dev/null &
 program_pid=$!
 [ -z "${FRAMELOFT_RUN_TIMEOUT:-}" ] || start_watchdog "$FRAMELOFT_RUN_TIMEOUT"
 wait "$program_pid"
@@ -129,6 +154,9 @@ program_pid=
 if [ -e "$out.expired" ]; then
   echo "wine-run: $* did not end within $FRAMELOFT_RUN_TIMEOUT s; stopped it" >&2
   rc=124
+elif [ -e "$out.unfinished" ]; then
+  echo "wine-run: $* ended (with $rc) before its tests had finished" >&2
+  [ "$rc" -ne 0 ] || rc=1
 fi
 finish
 exit "$rc"
