@@ -29,38 +29,11 @@
 # job, when there is one) and its private Xvfb. The Wine server and the Wine
 # services of the prefix are shared with every other run, so they are left alone.
 set -u
-
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
+. "$(dirname "$0")/lib/common.sh"
 
 export WINEPREFIX=${WINEPREFIX:-$PWD/wineprefix}
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml="}
-
-xvfb_pid=
-start_xvfb() {
-  local n
-  for n in $(seq 90 190); do
-    [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 </dev/null &
-    xvfb_pid=$!
-    # Two runs may try the same number at once: the display is this run's
-    # only when the lock file names this run's Xvfb.
-    for _ in $(seq 50); do
-      if [ -e "/tmp/.X11-unix/X$n" ] && [ "$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb_pid" ]; then
-        export DISPLAY=":$n"
-        return 0
-      fi
-      kill -0 "$xvfb_pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-    xvfb_pid=
-  done
-  echo "wine-run: no X display could be started" >&2
-  exit 125
-}
 
 # The first run makes the prefix; parallel runs wait for it under a lock.
 prepare_prefix() {
@@ -80,13 +53,6 @@ prepare_prefix() {
     # A persistent server keeps later runs warm; started with no open streams.
     "$wineserver" -p >/dev/null 2>&1 </dev/null 9>&- || true
   ) 9>"$WINEPREFIX.lock" || exit
-}
-
-# A Linux path as Wine's drive Z: shows it.
-windows_path() {
-  local path
-  path=$(realpath -m "$1")
-  echo "Z:${path//\//\\}"
 }
 
 program_pid=
@@ -112,11 +78,7 @@ finish() {
     rm -f "$out" "$err" "$out.expired" "$out.unfinished"
     out=
   fi
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-    xvfb_pid=
-  fi
+  stop_display
 }
 trap finish EXIT
 for signal in TERM INT HUP; do
@@ -138,7 +100,10 @@ start_watchdog() {
   watchdog_pid=$!
 }
 
-[ -n "${DISPLAY:-}" ] || start_xvfb
+display_pid=
+if [ -z "${DISPLAY:-}" ]; then
+  start_display || exit 125
+fi
 prepare_prefix
 
 out=$(mktemp) err=$(mktemp)
