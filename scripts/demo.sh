@@ -7,74 +7,37 @@
 # public link lands on the clipboard. Every wait is bounded.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/lib/common.sh"
 export FRAMELOFT_BUILD_DIR=${FRAMELOFT_BUILD_DIR:-$root/build}
 build=$FRAMELOFT_BUILD_DIR
 out=$build/demo
 
 bash "$root/scripts/build.sh"
 
-# A Wine prefix of the demo's own, so that ending it ends only what the demo started.
-export WINEPREFIX=$out/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
+use_prefix "$out/wineprefix"
 rm -rf "$out/storage" "$out/screenshot.png" && mkdir -p "$out/storage"
 
 pids=()
 finish() {
   "$wineserver" -k 2>/dev/null || true
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  stop_display
 }
 trap finish EXIT
 
 fail() { echo "demo: $*" >&2; exit 1; }
 
-# wait_for <seconds> <command...>: polls the command until it succeeds.
-wait_for() {
-  local seconds=$1
-  shift
-  for _ in $(seq $((seconds * 5))); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.2
-  done
-  return 1
-}
-
 # A private screen with something on it to capture.
-display=
-for n in $(seq 60 69); do
-  [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 </dev/null &
-  pids+=($!)
-  wait_for 10 test -e "/tmp/.X11-unix/X$n" && display=":$n"
-  break
-done
-[ -n "$display" ] || fail "no virtual screen could be started"
-export DISPLAY=$display
+start_display || fail "no virtual screen could be started"
 xlogo -geometry 360x300+120+100 >/dev/null 2>&1 </dev/null &
 pids+=($!)
 
 echo "preparing Wine (the first time takes a while)"
-"$wine" wineboot -i >/dev/null 2>&1 </dev/null
-# A persistent server keeps the steps below warm (it may run already).
-"$wineserver" -p >/dev/null 2>&1 </dev/null || true
+boot_prefix || fail "Wine could not be prepared"
 
-# The local test service, on a free loopback port.
-"$wine" "$build/tools/test_service/frameloft-test-service.exe" 0 "Z:${out//\//\\}\\storage" \
-  --api-key demo-key >"$out/service.txt" 2>&1 </dev/null &
-wait_for 30 grep -q '^http://' "$out/service.txt" || fail "the test service did not start"
-base=$(grep -m1 '^http://' "$out/service.txt" | tr -d '\r')
+base=$(start_test_service "$build" "$out/storage" demo-key "$out/service.txt") || fail "the test service did not start"
 echo "test service: $base"
-
-# The user's configuration: the service and its key; the link goes to the
-# clipboard (no browser is opened on this machine).
-config_dir="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Frameloft"
-mkdir -p "$config_dir"
-printf 'api_endpoint = "%s/api"\napi_key = "demo-key"\n' "$base" >"$config_dir/config.toml"
-cat >"$config_dir/settings.json" <<'JSON'
-{
-  "general": { "open_browser": false, "copy_to_clipboard": true, "play_sound": true, "image_compression": "palette" }
-}
-JSON
+write_user_config "$base" demo-key
 
 # The tray daemon, as the log-on entry starts it.
 "$wine" "$build/src/bin/frameloft/frameloft.exe" --daemon >"$out/daemon.txt" 2>&1 </dev/null &

@@ -6,6 +6,7 @@
 #   FRAMELOFT_BUILD_DIR  the build folder (default build/); the programs are built there first.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/lib/common.sh"
 build=${FRAMELOFT_BUILD_DIR:-$root/build}
 docs=$root/docs
 cmake -S "$root" -B "$build" -G Ninja -DFRAMELOFT_WERROR=ON >/dev/null
@@ -13,27 +14,17 @@ cmake --build "$build" --target frameloft-settings frameloft >/dev/null
 
 work=$(mktemp -d)
 # A prefix of its own, so that stopping its Wine server touches nobody else's programs.
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
+use_prefix "$work/prefix"
 
-xvfb=
 compositor=
 finish() {
   "$wineserver" -k 2>/dev/null || true
   [ -n "$compositor" ] && kill "$compositor" 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  stop_display
   rm -rf "$work"
 }
 trap finish EXIT
-for n in $(seq 230 330); do
-  [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1024x640x24 -nolisten tcp >/dev/null 2>&1 </dev/null &
-  xvfb=$!
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-  export DISPLAY=":$n"
-  break
-done
+start_display 1024x640x24
 # With a compositor the overlay's veil is translucent, as on Windows; without
 # one Wine draws it opaque.
 if command -v xcompmgr >/dev/null; then

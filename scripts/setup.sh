@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 deps="$root/.deps"
 
 packages=(
-  cmake ninja-build g++-mingw-w64-x86-64-posix
+  cmake ninja-build g++-mingw-w64-x86-64-posix python3 git
   wine64 xvfb xdotool x11-apps xclip pulseaudio pulseaudio-utils sox
   nlohmann-json3-dev libtomlplusplus-dev googletest libstb-dev
   dpkg-dev pngquant optipng curl file clang-format imagemagick

@@ -8,48 +8,32 @@
 #   FRAMELOFT_RUN_TIMEOUT
 #               seconds the program may run; a program still running then is
 #               stopped and the run fails with 124, its output shown.
+#   FRAMELOFT_JOB_RUNNER
+#               the build's job_runner.exe (ctest sets it): the program then
+#               runs in a Windows job of its own, and whatever ends the run
+#               (the program's return, the time-out, an interrupt) ends every
+#               process the program started with it: the daemons, peers and
+#               settings programs of a test would otherwise live on in the
+#               shared Wine server.
+#
+# A GoogleTest program that ends before its tests have finished (an exit in
+# the middle, with code 0 or not) fails the run: it leaves the file that
+# TEST_PREMATURE_EXIT_FILE names behind.
 #
 # Output goes through files, not pipes: Wine's background services inherit the
 # standard streams of whoever started them and would hold a reader's pipe open.
 # The files are shown however the run ends: normally, on its time-out, or when
 # it is interrupted.
 #
-# The run stops only what it started itself: its program and its private Xvfb.
-# The Wine server and the Wine services of the prefix are shared with every
-# other run, so they are left alone.
+# The run stops only what it started itself: its program (with the program's
+# job, when there is one) and its private Xvfb. The Wine server and the Wine
+# services of the prefix are shared with every other run, so they are left alone.
 set -u
-
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
+. "$(dirname "$0")/lib/common.sh"
 
 export WINEPREFIX=${WINEPREFIX:-$PWD/wineprefix}
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml="}
-
-xvfb_pid=
-start_xvfb() {
-  local n
-  for n in $(seq 90 190); do
-    [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 </dev/null &
-    xvfb_pid=$!
-    # Two runs may try the same number at once: the display is this run's
-    # only when the lock file names this run's Xvfb.
-    for _ in $(seq 50); do
-      if [ -e "/tmp/.X11-unix/X$n" ] && [ "$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb_pid" ]; then
-        export DISPLAY=":$n"
-        return 0
-      fi
-      kill -0 "$xvfb_pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-    xvfb_pid=
-  done
-  echo "wine-run: no X display could be started" >&2
-  exit 125
-}
 
 # The first run makes the prefix; parallel runs wait for it under a lock.
 prepare_prefix() {
@@ -58,13 +42,17 @@ prepare_prefix() {
     flock 9
     if [ ! -f "$WINEPREFIX/.ready" ]; then
       # 9>&-: Wine's services outlive this and must not hold the lock.
-      "$wine" wineboot -i >/dev/null 2>&1 </dev/null 9>&-
+      if ! "$wine" wineboot -i >"$WINEPREFIX.boot.log" 2>&1 </dev/null 9>&-; then
+        echo "wine-run: wineboot could not make the prefix $WINEPREFIX:" >&2
+        cat "$WINEPREFIX.boot.log" >&2
+        exit 125
+      fi
       "$wineserver" -w 9>&-
       touch "$WINEPREFIX/.ready"
     fi
     # A persistent server keeps later runs warm; started with no open streams.
-    "$wineserver" -p >/dev/null 2>&1 </dev/null 9>&-
-  ) 9>"$WINEPREFIX.lock"
+    "$wineserver" -p >/dev/null 2>&1 </dev/null 9>&- || true
+  ) 9>"$WINEPREFIX.lock" || exit
 }
 
 program_pid=
@@ -87,14 +75,10 @@ finish() {
   if [ -n "$out" ]; then
     cat "$out"
     cat "$err" >&2
-    rm -f "$out" "$err" "$out.expired"
+    rm -f "$out" "$err" "$out.expired" "$out.unfinished"
     out=
   fi
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-    xvfb_pid=
-  fi
+  stop_display
 }
 trap finish EXIT
 for signal in TERM INT HUP; do
@@ -116,11 +100,17 @@ start_watchdog() {
   watchdog_pid=$!
 }
 
-[ -n "${DISPLAY:-}" ] || start_xvfb
+display_pid=
+if [ -z "${DISPLAY:-}" ]; then
+  start_display || exit 125
+fi
 prepare_prefix
 
 out=$(mktemp) err=$(mktemp)
-"$wine" "$@" >"$out" 2>"$err" </dev/null &
+command=("$@")
+# The job runner starts the program with CreateProcess, which takes Windows paths.
+[ -z "${FRAMELOFT_JOB_RUNNER:-}" ] || command=("$FRAMELOFT_JOB_RUNNER" "$(windows_path "$1")" "${@:2}")
+TEST_PREMATURE_EXIT_FILE=$(windows_path "$out.unfinished") "$wine" "${command[@]}" >"$out" 2>"$err" </dev/null &
 program_pid=$!
 [ -z "${FRAMELOFT_RUN_TIMEOUT:-}" ] || start_watchdog "$FRAMELOFT_RUN_TIMEOUT"
 wait "$program_pid"
@@ -129,6 +119,9 @@ program_pid=
 if [ -e "$out.expired" ]; then
   echo "wine-run: $* did not end within $FRAMELOFT_RUN_TIMEOUT s; stopped it" >&2
   rc=124
+elif [ -e "$out.unfinished" ]; then
+  echo "wine-run: $* ended (with $rc) before its tests had finished" >&2
+  [ "$rc" -ne 0 ] || rc=1
 fi
 finish
 exit "$rc"

@@ -11,15 +11,10 @@
 # folder; everything started is ended at the close.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+. "$root/scripts/lib/common.sh"
 build=$root/build
 idle_seconds=60
-while getopts "b:i:" option; do
-  case $option in
-    b) build=$(cd "$OPTARG" && pwd) ;;
-    i) idle_seconds=$OPTARG ;;
-    *) exit 2 ;;
-  esac
-done
+read_options "i=idle_seconds" "$@"
 
 program=$build/src/bin/frameloft/frameloft.exe
 service_program=$build/tools/test_service/frameloft-test-service.exe
@@ -28,39 +23,19 @@ for needed in "$program" "$service_program"; do
 done
 
 work=$build/bench/daemon
-export WINEPREFIX=$work/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
+use_prefix "$work/wineprefix"
 rm -rf "$work/storage" && mkdir -p "$work/storage"
 
 pids=()
 finish() {
   "$wineserver" -k 2>/dev/null || true
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  stop_display
 }
 trap finish EXIT
 fail() { echo "idle_cost: $*" >&2; exit 1; }
 
-wait_for() {
-  local seconds=$1
-  shift
-  for _ in $(seq $((seconds * 5))); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.2
-  done
-  return 1
-}
-
-display=
-for n in $(seq 70 89); do
-  [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 </dev/null &
-  pids+=($!)
-  wait_for 10 test -e "/tmp/.X11-unix/X$n" && display=":$n"
-  break
-done
-[ -n "$display" ] || fail "no virtual screen could be started"
-export DISPLAY=$display
+start_display || fail "no virtual screen could be started"
 # Something to photograph: a few X clients spread over the screen.
 xlogo -geometry 400x300+50+50 >/dev/null 2>&1 </dev/null &
 pids+=($!)
@@ -69,21 +44,9 @@ pids+=($!)
 xeyes -geometry 500x250+300+500 >/dev/null 2>&1 </dev/null &
 pids+=($!)
 
-"$wine" wineboot -i >/dev/null 2>&1 </dev/null
-"$wineserver" -p >/dev/null 2>&1 </dev/null || true
-
-"$wine" "$service_program" 0 "Z:${work//\//\\}\\storage" --api-key bench-key >"$work/service.txt" 2>&1 </dev/null &
-wait_for 30 grep -q '^http://' "$work/service.txt" || fail "the test service did not start"
-base=$(grep -m1 '^http://' "$work/service.txt" | tr -d '\r')
-
-config_dir="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Frameloft"
-mkdir -p "$config_dir"
-printf 'api_endpoint = "%s/api"\napi_key = "bench-key"\n' "$base" >"$config_dir/config.toml"
-cat >"$config_dir/settings.json" <<'JSON'
-{
-  "general": { "open_browser": false, "copy_to_clipboard": true, "play_sound": true, "image_compression": "palette" }
-}
-JSON
+boot_prefix || fail "Wine could not be prepared"
+base=$(start_test_service "$build" "$work/storage" bench-key "$work/service.txt") || fail "the test service did not start"
+write_user_config "$base" bench-key
 # A stand-in ffmpeg.exe where the lookup finds it: the daemon starts no download.
 mkdir -p "$WINEPREFIX/drive_c/Util" && touch "$WINEPREFIX/drive_c/Util/ffmpeg.exe"
 

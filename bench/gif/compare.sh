@@ -14,16 +14,11 @@
 # process (GNU time). Every figure is the median of RUNS runs (default 3).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+. "$root/scripts/lib/common.sh"
 build=$root/build
 runs=3
-while getopts "b:n:" option; do
-  case $option in
-    b) build=$(cd "$OPTARG" && pwd) ;;
-    n) runs=$OPTARG ;;
-    *) exit 2 ;;
-  esac
-done
-shift $((OPTIND - 1))
+read_options "n=runs" "$@"
+set -- "${operands[@]}"
 
 bench=$build/bench/gif/gif_bench.exe
 ffmpeg=$root/.deps/ffmpeg/ffmpeg.exe
@@ -32,24 +27,14 @@ ffmpeg=$root/.deps/ffmpeg/ffmpeg.exe
 [ -x /usr/bin/time ] || { echo "compare: GNU time (/usr/bin/time) is not installed" >&2; exit 1; }
 
 work=$(mktemp -d)
-xvfb_pid=
 cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  stop_display
   rm -rf "$work"
 }
 trap cleanup EXIT
-windows_path() { local p=${1//\//\\}; echo "Z:$p"; }
 
 # One display for every Wine process of the run, so that none starts its own.
-if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 200 260); do
-    [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 </dev/null &
-    xvfb_pid=$!
-    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-    [ -e "/tmp/.X11-unix/X$n" ] && { export DISPLAY=":$n"; break; }
-  done
-fi
+[ -n "${DISPLAY:-}" ] || start_display
 export WINEPREFIX=${WINEPREFIX:-$build/wineprefix}
 wine_run=$root/scripts/wine-run.sh
 

@@ -11,16 +11,11 @@
 # benchmark program (encoding only), the tools' as whole processes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+. "$root/scripts/lib/common.sh"
 build=$root/build
 runs=5
-while getopts "b:n:" option; do
-  case $option in
-    b) build=$(cd "$OPTARG" && pwd) ;;
-    n) runs=$OPTARG ;;
-    *) exit 2 ;;
-  esac
-done
-shift $((OPTIND - 1))
+read_options "n=runs" "$@"
+set -- "${operands[@]}"
 
 bench=$build/bench/png/png_bench.exe
 [ -x "$bench" ] || { echo "compare: $bench is missing; build the png_bench target" >&2; exit 1; }
@@ -30,7 +25,6 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-windows_path() { local p=${1//\//\\}; echo "Z:$p"; }
 run_bench() { (cd "$build" && "$root/scripts/wine-run.sh" "$bench" "$@"); }
 
 mkdir "$work/images" "$work/out"

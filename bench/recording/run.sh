@@ -6,18 +6,13 @@
 #   bench/recording/run.sh [-b BUILD_FOLDER] [-s SECONDS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+. "$root/scripts/lib/common.sh"
 build=$root/build
 seconds=5
-while getopts "b:s:" option; do
-  case $option in
-    b) build=$(cd "$OPTARG" && pwd) ;;
-    s) seconds=$OPTARG ;;
-    *) exit 2 ;;
-  esac
-done
+read_options "s=seconds" "$@"
 bench=$build/bench/recording/recording_bench.exe
 [ -x "$bench" ] || { echo "run: $bench is missing; build the recording_bench target" >&2; exit 1; }
-ffmpeg="Z:$root/.deps/ffmpeg/ffmpeg.exe"
+ffmpeg=$(windows_path "$root/.deps/ffmpeg/ffmpeg.exe")
 cd "$build"
 for size in "800 800" "1280 800"; do
   # shellcheck disable=SC2086

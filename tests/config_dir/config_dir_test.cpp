@@ -7,6 +7,7 @@
 #include "config/config.hpp"
 #include "settings/settings.hpp"
 #include "support/app_data.hpp"
+#include "support/test_program.hpp"
 
 #include <gtest/gtest.h>
 
@@ -102,5 +103,5 @@ int main(int argc, char** argv)
     if (argc == 2 && std::string(argv[1]) == "--copy-over-probe")
         return frameloft::copy_over_probe();
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return frameloft::testing::run_all_tests();
 }

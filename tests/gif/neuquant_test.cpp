@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -29,17 +32,38 @@ TEST(NeuQuant, EveryInstructionSetLearnsTheSameNetwork)
     }
 }
 
-// Images smaller than the stride through them, and pixel counts that the
-// first strides divide, still learn from every pixel.
-TEST(NeuQuant, LearnsFromImagesOfAnySize)
+// The distance the palette's nearest entry may lie from a colour of the image.
+int distance(Rgb a, Rgb b)
 {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
+
+// Images smaller than the stride through them, and pixel counts that the
+// first strides divide, still learn their colours: a picture of a few known
+// colours, none of them on the grey line the network starts from, comes back
+// with them.
+TEST(NeuQuant, LearnsTheColoursOfImagesOfAnySize)
+{
+    const Rgb known[] = { { 200, 30, 40 }, { 20, 180, 60 }, { 40, 50, 220 }, { 230, 210, 20 } };
     const struct {
         uint32_t width, height;
     } sizes[] = { { 1, 1 }, { 257, 1 }, { 499, 2 }, { 499 * 491, 1 }, { 40, 30 } };
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
-        const RgbaImage frame = photo_frame(size.width, size.height, 5);
+        RgbaImage frame = solid_frame(size.width, size.height, 0);
+        const std::size_t pixels = frame.pixels.size() / 4;
+        const std::size_t used = std::min<std::size_t>(pixels, std::size(known));
+        for (std::size_t i = 0; i < pixels; ++i) {
+            const Rgb& colour = known[i % used];
+            frame.pixels[4 * i] = colour.r;
+            frame.pixels[4 * i + 1] = colour.g;
+            frame.pixels[4 * i + 2] = colour.b;
+        }
         const NeuQuant quant(frame.pixels);
+        for (std::size_t i = 0; i < used; ++i) {
+            const Rgb found = quant.palette()[quant.index_of(known[i])];
+            EXPECT_LE(distance(found, known[i]), 6) << "colour " << i;
+        }
         // Every palette colour maps to an entry of exactly that colour.
         for (const Rgb& colour : quant.palette())
             EXPECT_EQ(quant.palette()[quant.index_of(colour)], colour);
@@ -53,9 +77,7 @@ TEST(NeuQuant, FindsTheColoursOfAFewColourImage)
     const NeuQuant quant(frame.pixels);
     for (uint32_t rgb : colours_of(frame)) {
         const Rgb colour { uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb) };
-        const Rgb found = quant.palette()[quant.index_of(colour)];
-        EXPECT_LE(std::abs(found.r - colour.r) + std::abs(found.g - colour.g) + std::abs(found.b - colour.b), 6)
-            << std::hex << rgb;
+        EXPECT_LE(distance(quant.palette()[quant.index_of(colour)], colour), 6) << std::hex << rgb;
     }
 }
 

@@ -1,0 +1,98 @@
+// Runs a program in a job object of its own and passes its exit code through:
+//
+//   job_runner.exe PROGRAM [ARGUMENTS...]
+//
+// Every process the program starts (a daemon, a peer, a settings program, a
+// tool) joins the job. The job ends its processes when its last handle goes
+// (JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE), and this process holds the only one:
+// however this process ends (the program returned, or scripts/wine-run.sh
+// stopped it), the program's whole process tree ends with it, and nothing else
+// of the Wine server that every test shares.
+#include "common/handle.hpp"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cwctype>
+#include <string>
+
+namespace frameloft {
+namespace {
+
+// This program's command line after its own name: the program to run and its
+// arguments, quoted as they were given.
+const wchar_t* program_command_line()
+{
+    const wchar_t* line = GetCommandLineW();
+    if (*line == L'"') {
+        ++line;
+        while (*line && *line != L'"')
+            ++line;
+        if (*line)
+            ++line;
+    } else {
+        while (*line && !std::iswspace(*line))
+            ++line;
+    }
+    while (std::iswspace(*line))
+        ++line;
+    return line;
+}
+
+UniqueHandle job_that_ends_with_its_handle()
+{
+    UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (job && !SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
+        job.reset();
+    return job;
+}
+
+int fail(const char* what)
+{
+    std::fprintf(stderr, "job_runner: %s failed (error %lu)\n", what, GetLastError());
+    return 125;
+}
+
+int run()
+{
+    // The desktop window's process (explorer.exe /desktop), which the first
+    // window of a Wine server starts, serves every program: started here, if
+    // it is not running yet, it does not join the job.
+    GetDesktopWindow();
+
+    UniqueHandle job = job_that_ends_with_its_handle();
+    if (!job)
+        return fail("making the job");
+    std::wstring command_line = program_command_line();
+    if (command_line.empty()) {
+        std::fprintf(stderr, "usage: job_runner PROGRAM [ARGUMENTS...]\n");
+        return 125;
+    }
+    // The program is put into the job before it runs its first instruction.
+    STARTUPINFOW startup { .cb = sizeof(STARTUPINFOW) };
+    PROCESS_INFORMATION started {};
+    if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
+            &startup, &started))
+        return fail("starting the program");
+    UniqueHandle process(started.hProcess);
+    UniqueHandle thread(started.hThread);
+    if (!AssignProcessToJobObject(job.get(), process.get())) {
+        TerminateProcess(process.get(), 125);
+        return fail("putting the program into the job");
+    }
+    ResumeThread(thread.get());
+    WaitForSingleObject(process.get(), INFINITE);
+    DWORD code = 125;
+    GetExitCodeProcess(process.get(), &code);
+    return static_cast<int>(code);
+}
+
+} // namespace
+} // namespace frameloft
+
+int main()
+{
+    return frameloft::run();
+}
