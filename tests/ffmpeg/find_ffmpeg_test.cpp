@@ -1,9 +1,15 @@
 #include "ffmpeg/ffmpeg.hpp"
 
 #include "common/files.hpp"
+#include "common/handle.hpp"
+#include "common/scope_exit.hpp"
 #include "common/utf.hpp"
 #include "common/win_buffer.hpp"
+#include "ffmpeg/file_owner.hpp"
+#include "no_ffmpeg_elsewhere.hpp"
 #include "support/temp_folder.hpp"
+
+#include <sddl.h>
 
 #include <windows.h>
 
@@ -36,11 +42,7 @@ protected:
     {
         saved_path_ = environment_variable(L"PATH");
         GetCurrentDirectoryW(MAX_PATH, saved_directory_);
-        for (const std::string& place : { join_path(program_folder().value_or(""), "ffmpeg.exe"),
-                 std::string("C:\\Program Files\\frameloft\\ffmpeg.exe"), std::string("C:\\Util\\ffmpeg.exe") }) {
-            if (entry_exists(place))
-                GTEST_SKIP() << place << " exists on this machine and would be found first";
-        }
+        ASSERT_TRUE(testing::no_ffmpeg_elsewhere());
     }
     void TearDown() override
     {
@@ -100,6 +102,58 @@ TEST_F(FindFfmpeg, PathUnsetOrNotUnicodeIsSkipped)
     const std::wstring unpaired = to_wide(temp / "tools") + L";C:\\x\xD800y";
     SetEnvironmentVariableW(L"PATH", unpaired.c_str());
     EXPECT_EQ(find_ffmpeg(), std::nullopt);
+}
+
+Sid sid_from_text(const wchar_t* text)
+{
+    PSID raw = nullptr;
+    ConvertStringSidToSidW(text, &raw);
+    const UniqueLocal owned(raw);
+    return copy_sid(raw);
+}
+
+// Wine keeps every file owned by the user who runs it, whatever is set, so
+// the owners come through the lookup's seam.
+TEST_F(FindFfmpeg, AFileOutsideTheProgramFolderCountsOnlyWithATrustedOwner)
+{
+    put_program(temp / "planted\\ffmpeg.exe");
+    put_program(temp / "own\\ffmpeg.exe");
+    set_path(temp / "planted;" + temp / "own");
+    const auto user = current_user_sid();
+    ASSERT_TRUE(user);
+    const struct {
+        const char* owner;
+        std::optional<Sid> sid;
+        bool counts;
+    } cases[] = {
+        { "this user", copy_sid(user->get()), true },
+        { "administrators", sid_from_text(L"S-1-5-32-544"), true },
+        { "system", sid_from_text(L"S-1-5-18"), true },
+        { "another user", sid_from_text(L"S-1-5-21-1-2-3-1001"), false },
+        { "everyone", sid_from_text(L"S-1-1-0"), false },
+        { "users", sid_from_text(L"S-1-5-32-545"), false },
+        { "unreadable", std::nullopt, false },
+    };
+    for (const auto& c : cases) {
+        const auto owner_of = [&](const std::string& path) -> std::optional<Sid> {
+            if (path == temp / "planted\\ffmpeg.exe")
+                return c.sid;
+            return copy_sid(user->get());
+        };
+        EXPECT_EQ(find_ffmpeg(owner_of), c.counts ? temp / "planted\\ffmpeg.exe" : temp / "own\\ffmpeg.exe") << c.owner;
+    }
+    // The real owner of a file this test wrote is this user.
+    EXPECT_EQ(find_ffmpeg(), temp / "planted\\ffmpeg.exe");
+}
+
+TEST_F(FindFfmpeg, TheProgramFolderCountsWhoeverOwnsTheFile)
+{
+    const std::string beside = join_path(program_folder().value_or(""), "ffmpeg.exe");
+    put_program(beside);
+    const ScopeExit remove([&] { DeleteFileW(to_wide(beside).c_str()); });
+    const auto another_user
+        = [](const std::string&) -> std::optional<Sid> { return sid_from_text(L"S-1-5-21-1-2-3-1001"); };
+    EXPECT_EQ(find_ffmpeg(another_user), beside);
 }
 
 TEST_F(FindFfmpeg, SymbolicLinksAreFollowed)
