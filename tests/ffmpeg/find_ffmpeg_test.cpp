@@ -6,6 +6,7 @@
 #include "common/utf.hpp"
 #include "common/win_buffer.hpp"
 #include "ffmpeg/file_owner.hpp"
+#include "hand_over/linux_tools.hpp"
 #include "no_ffmpeg_elsewhere.hpp"
 #include "support/temp_folder.hpp"
 
@@ -156,21 +157,21 @@ TEST_F(FindFfmpeg, TheProgramFolderCountsWhoeverOwnsTheFile)
     EXPECT_EQ(find_ffmpeg(another_user), beside);
 }
 
+// Wine 8 answers CreateSymbolicLinkW with success but makes no link; the
+// links that it follows are those of the Linux file system, made here by ln.
 TEST_F(FindFfmpeg, SymbolicLinksAreFollowed)
 {
-    put_program(temp / "real\\ffmpeg.exe");
-    make_folder(temp / "linked");
-    make_folder(temp / "dangling");
-    const bool made = CreateSymbolicLinkW(to_wide(temp / "linked\\ffmpeg.exe").c_str(),
-        to_wide(temp / "real\\ffmpeg.exe").c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
-    // Wine 8 answers success without making a link.
-    if (!made || GetFileAttributesW(to_wide(temp / "linked\\ffmpeg.exe").c_str()) == INVALID_FILE_ATTRIBUTES) {
-        GTEST_SKIP() << "symbolic links cannot be made here";
-    }
-    ASSERT_TRUE(CreateSymbolicLinkW(to_wide(temp / "dangling\\ffmpeg.exe").c_str(),
-        to_wide(temp / "gone\\ffmpeg.exe").c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE));
-    set_path(temp / "dangling;" + temp / "linked");
-    EXPECT_EQ(find_ffmpeg(), temp / "linked\\ffmpeg.exe");
+    const testing::LinuxFolder folder;
+    put_program(folder.windows_path("real\\ffmpeg.exe"));
+    const auto made = testing::run_linux("cd " + folder.unix_path("") + " && mkdir linked dangling" + " && ln -s "
+        + folder.unix_path("real/ffmpeg.exe") + " linked/ffmpeg.exe" + " && ln -s "
+        + folder.unix_path("gone/ffmpeg.exe") + " dangling/ffmpeg.exe");
+    ASSERT_TRUE(made && made->exit_code == 0) << (made ? made->output : "ln did not run");
+
+    set_path(folder.windows_path("dangling"));
+    EXPECT_EQ(find_ffmpeg(), std::nullopt);
+    set_path(folder.windows_path("dangling") + ";" + folder.windows_path("linked"));
+    EXPECT_EQ(find_ffmpeg(), folder.windows_path("linked\\ffmpeg.exe"));
 }
 
 } // namespace
