@@ -2,7 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace frameloft {
+
+// How gtest shows a candidate when a comparison fails.
+void PrintTo(const FfmpegCandidate& candidate, std::ostream* out)
+{
+    *out << candidate.path << (candidate.needs_trusted_owner ? " (owner checked)" : " (any owner)");
+}
+
 namespace {
 
 using Strings = std::vector<std::string>;

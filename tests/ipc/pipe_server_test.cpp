@@ -224,9 +224,11 @@ protected:
         const UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
         OVERLAPPED overlapped { .hEvent = event.get() };
         const bool pending = !ConnectNamedPipe(pipe, &overlapped) && GetLastError() == ERROR_IO_PENDING;
-        CancelIoEx(pipe, &overlapped);
-        DWORD unused = 0;
-        GetOverlappedResult(pipe, &overlapped, &unused, TRUE);
+        if (pending) {
+            CancelIoEx(pipe, &overlapped);
+            DWORD unused = 0;
+            GetOverlappedResult(pipe, &overlapped, &unused, TRUE);
+        }
         return pending;
     }
 };
@@ -234,6 +236,10 @@ protected:
 TEST_F(PipeThreadEnd, AThreadStillWaitingIsWokenAndJoined)
 {
     PipeThread thread(window_, std::move(pipe_));
+    // The thread is past its test of daemon_running once it has served a
+    // client and the pipe takes the next one again.
+    ASSERT_EQ(query_daemon_version(), std::string(APP_VERSION));
+    ASSERT_TRUE(WaitNamedPipeW(PIPE_NAME, 20000));
     daemon_running = false; // as the daemon window's end leaves it
     thread.end();
     EXPECT_TRUE(thread.has_ended());
