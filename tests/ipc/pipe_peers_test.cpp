@@ -1,42 +1,16 @@
-// The pipe among real processes: a client that opens it and sends nothing, and
-// another program that holds the pipe's name before the daemon starts.
+// Another program that holds the pipe's name before the daemon starts.
 #include "build_config.hpp"
-#include "ipc/pipe_client.hpp"
 #include "ipc/pipe_server.hpp"
-#include "ipc/protocol.hpp"
 #include "peer_process.hpp"
 #include "support/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 namespace frameloft {
 namespace {
 
 using testing::PeerProcess;
-using testing::read_lines;
 using testing::TempFolder;
-
-TEST(PipeWithPeers, AClientThatSendsNothingIsDroppedAndTheNextIsServedWithinASecond)
-{
-    const TempFolder temp;
-    const PeerProcess daemon = PeerProcess::started_ready("daemon-same", temp / "daemon.log");
-    ASSERT_TRUE(daemon.ready());
-    const PeerProcess silent = PeerProcess::started_ready("stall", temp / "silent.log");
-    ASSERT_TRUE(silent.ready());
-
-    const auto start = std::chrono::steady_clock::now();
-    const std::optional<std::string> version = query_daemon_version();
-    const auto took = std::chrono::steady_clock::now() - start;
-
-    EXPECT_EQ(version, std::string(APP_VERSION));
-    EXPECT_LT(took, std::chrono::seconds(1));
-    EXPECT_TRUE(silent.wait_end());
-    EXPECT_EQ(read_lines(temp / "silent.log"), std::vector<std::string> { "disconnected" });
-    EXPECT_TRUE(send_command(CMD_QUIT));
-    EXPECT_TRUE(daemon.wait_end());
-}
 
 TEST(PipeWithPeers, ANameHeldByAnotherProgramIsNoticedAndTheDaemonEndsQuietly)
 {

@@ -5,12 +5,15 @@
 #include "ipc/pipe_server.hpp"
 #include "ipc/pipe_thread.hpp"
 #include "ipc/protocol.hpp"
+#include "peer_process.hpp"
+#include "support/temp_folder.hpp"
 #include "support/wait_until.hpp"
 
 #include <aclapi.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <utility>
@@ -98,6 +101,32 @@ std::string read_answer(HANDLE pipe)
     if (!ReadFile(pipe, buffer, sizeof(buffer), &read, nullptr))
         return "<failed>";
     return std::string(buffer, read);
+}
+
+// The daemon and the silent client are processes of their own. The second
+// client waits up to a second for the busy pipe each time, so that what it
+// measures is the daemon's bound, not its own patience.
+TEST(SilentClient, IsDroppedAndTheNextClientIsServedWithinASecond)
+{
+    const testing::TempFolder temp;
+    const auto daemon = testing::PeerProcess::started_ready("daemon-same", temp / "daemon.log");
+    ASSERT_TRUE(daemon.ready());
+    const auto silent = testing::PeerProcess::started_ready("stall", temp / "silent.log");
+    ASSERT_TRUE(silent.ready());
+
+    const auto start = std::chrono::steady_clock::now();
+    const UniqueFile next = connect_pipe([] { WaitNamedPipeW(PIPE_NAME, 1000); });
+    ASSERT_TRUE(next);
+    ASSERT_TRUE(write_byte(next.get(), CMD_VERSION));
+    EXPECT_EQ(read_answer(next.get()), APP_VERSION);
+    const auto took = std::chrono::steady_clock::now() - start;
+
+    EXPECT_LT(took, std::chrono::seconds(1))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    EXPECT_TRUE(silent.wait_end());
+    EXPECT_EQ(testing::read_lines(temp / "silent.log"), std::vector<std::string> { "disconnected" });
+    EXPECT_TRUE(send_command(CMD_QUIT));
+    EXPECT_TRUE(daemon.wait_end());
 }
 
 TEST_F(PipeServerLoop, ForwardsCommandsOneToFourInOrderIgnoresOtherBytesAndEndsOnQuit)
