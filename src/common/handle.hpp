@@ -92,6 +92,13 @@ struct IconTraits {
     static void close(Handle h) { DestroyIcon(h); }
 };
 
+// Memory that the system allocated for the caller (security descriptors, SID texts).
+struct LocalMemoryTraits {
+    using Handle = HLOCAL;
+    static Handle invalid() { return nullptr; }
+    static void close(Handle h) { LocalFree(h); }
+};
+
 struct RegKeyTraits {
     using Handle = HKEY;
     static Handle invalid() { return nullptr; }
@@ -112,6 +119,7 @@ using UniqueMemoryDc = Unique<MemoryDcTraits>;
 using UniqueMenu = Unique<MenuTraits>;
 using UniqueIcon = Unique<IconTraits>;
 using UniqueRegKey = Unique<RegKeyTraits>;
+using UniqueLocal = Unique<LocalMemoryTraits>;
 
 // A device context from GetDC, released with ReleaseDC against its window.
 class WindowDc {

@@ -46,21 +46,21 @@ bool is_current_folder(std::string_view path)
     return true;
 }
 
-std::vector<std::string> ffmpeg_candidates(
+std::vector<FfmpegCandidate> ffmpeg_candidates(
     const std::optional<std::string>& program_folder, const std::optional<std::string>& search_path)
 {
-    std::vector<std::string> candidates;
+    std::vector<FfmpegCandidate> candidates;
     if (program_folder && !program_folder->empty())
-        candidates.push_back(join_path(*program_folder, FFMPEG_FILE_NAME));
-    candidates.push_back(join_path(INSTALL_DIR, FFMPEG_FILE_NAME));
+        candidates.push_back({ join_path(*program_folder, FFMPEG_FILE_NAME), false });
+    candidates.push_back({ join_path(INSTALL_DIR, FFMPEG_FILE_NAME) });
     if (search_path) {
         for (const std::string& entry : split_search_path(*search_path)) {
             if (entry.empty() || is_current_folder(entry))
                 continue;
-            candidates.push_back(join_path(entry, FFMPEG_FILE_NAME));
+            candidates.push_back({ join_path(entry, FFMPEG_FILE_NAME) });
         }
     }
-    candidates.push_back(join_path(UTIL_DIR, FFMPEG_FILE_NAME));
+    candidates.push_back({ join_path(UTIL_DIR, FFMPEG_FILE_NAME) });
     return candidates;
 }
 

@@ -23,11 +23,22 @@ std::vector<std::string> split_search_path(std::string_view value);
 // True when a path names the current folder and nothing else (".", ".\", "./.").
 bool is_current_folder(std::string_view path);
 
+// One place where ffmpeg.exe may be.
+struct FfmpegCandidate {
+    std::string path;
+    // Outside the running program's folder, where another user may have put
+    // the file (anyone may create C:\Util): it counts only when its owner is
+    // one whose files this user runs anyway.
+    bool needs_trusted_owner = true;
+
+    bool operator==(const FfmpegCandidate&) const = default;
+};
+
 // Where ffmpeg.exe is looked for, in order: the running program's folder, the
 // install folder, each PATH entry but the empty ones and the current folder
 // (which would let whatever folder the program was started in supply the
 // encoder), and the util folder.
-std::vector<std::string> ffmpeg_candidates(
+std::vector<FfmpegCandidate> ffmpeg_candidates(
     const std::optional<std::string>& program_folder, const std::optional<std::string>& search_path);
 
 } // namespace frameloft

@@ -1,5 +1,6 @@
 #include "ffmpeg/candidates.hpp"
 #include "ffmpeg/ffmpeg.hpp"
+#include "ffmpeg/file_owner.hpp"
 
 #include "common/files.hpp"
 #include "common/utf.hpp"
@@ -18,13 +19,28 @@ std::optional<std::string> search_path()
     return to_utf8(*value);
 }
 
+bool counts(const FfmpegCandidate& candidate, const OwnerLookup& owner_of)
+{
+    if (!is_regular_file(candidate.path))
+        return false;
+    if (!candidate.needs_trusted_owner)
+        return true;
+    const std::optional<Sid> owner = owner_of(candidate.path);
+    return owner && is_trusted_owner(owner->get());
+}
+
 } // namespace
 
 std::optional<std::string> find_ffmpeg()
 {
-    for (std::string& candidate : ffmpeg_candidates(program_folder(), search_path())) {
-        if (is_regular_file(candidate))
-            return std::move(candidate);
+    return find_ffmpeg(file_owner);
+}
+
+std::optional<std::string> find_ffmpeg(const OwnerLookup& owner_of)
+{
+    for (FfmpegCandidate& candidate : ffmpeg_candidates(program_folder(), search_path())) {
+        if (counts(candidate, owner_of))
+            return std::move(candidate.path);
     }
     return std::nullopt;
 }

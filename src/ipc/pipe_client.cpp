@@ -1,5 +1,6 @@
 #include "ipc/pipe_client.hpp"
 
+#include "ipc/overlapped_io.hpp"
 #include "ipc/protocol.hpp"
 #include "ipc/version_answer.hpp"
 
@@ -19,27 +20,6 @@ bool write_byte(HANDLE pipe, std::uint8_t byte)
 {
     DWORD written = 0;
     return WriteFile(pipe, &byte, 1, &written, nullptr) && written == 1;
-}
-
-// One read or write on a pipe opened for overlapped use, given up after a
-// time-out. The buffer stays in use until the cancelled call has finished.
-bool transfer_within(HANDLE pipe, bool write, void* buffer, DWORD size, DWORD& done, DWORD timeout_ms)
-{
-    const UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!event)
-        return false;
-    OVERLAPPED overlapped {};
-    overlapped.hEvent = event.get();
-    const BOOL started = write ? WriteFile(pipe, buffer, size, nullptr, &overlapped)
-                               : ReadFile(pipe, buffer, size, nullptr, &overlapped);
-    if (!started && GetLastError() != ERROR_IO_PENDING)
-        return false;
-    if (WaitForSingleObject(event.get(), timeout_ms) != WAIT_OBJECT_0) {
-        CancelIoEx(pipe, &overlapped);
-        GetOverlappedResult(pipe, &overlapped, &done, TRUE);
-        return false;
-    }
-    return GetOverlappedResult(pipe, &overlapped, &done, FALSE);
 }
 
 UniqueFile open_pipe(DWORD flags)
@@ -91,12 +71,13 @@ std::optional<std::string> query_daemon_version()
     UniqueFile pipe = connect_pipe_with(FILE_FLAG_OVERLAPPED, wait_for_free_pipe);
     std::uint8_t query = CMD_VERSION;
     DWORD written = 0;
-    if (!pipe || !transfer_within(pipe.get(), true, &query, 1, written, VERSION_ANSWER_TIMEOUT_MS) || written != 1)
+    if (!pipe || !transfer_within(pipe.get(), Transfer::write, &query, 1, written, VERSION_ANSWER_TIMEOUT_MS)
+        || written != 1)
         return std::nullopt;
     std::array<char, ANSWER_CAPACITY> answer {};
     DWORD read = 0;
     const bool ok = transfer_within(
-        pipe.get(), false, answer.data(), static_cast<DWORD>(answer.size()), read, VERSION_ANSWER_TIMEOUT_MS);
+        pipe.get(), Transfer::read, answer.data(), static_cast<DWORD>(answer.size()), read, VERSION_ANSWER_TIMEOUT_MS);
     pipe.reset();
     if (!ok || read == 0)
         return std::nullopt;

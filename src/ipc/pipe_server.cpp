@@ -1,8 +1,12 @@
 #include "ipc/pipe_server.hpp"
 
 #include "common/trace.hpp"
-#include "common/win_error.hpp"
+#include "common/user_sid.hpp"
+#include "common/utf.hpp"
+#include "ipc/overlapped_io.hpp"
 #include "ipc/protocol.hpp"
+
+#include <sddl.h>
 
 namespace frameloft {
 
@@ -13,6 +17,11 @@ std::atomic<bool> daemon_running { false };
 namespace {
 
 constexpr DWORD PIPE_BUFFER_SIZE = 1024;
+// A client writes its byte right after it has opened the pipe. One that sends
+// nothing is dropped after this long, well before another client waiting for
+// the busy pipe gives up (twice 250 ms).
+constexpr DWORD COMMAND_READ_TIMEOUT_MS = 300;
+constexpr DWORD ANSWER_WRITE_TIMEOUT_MS = 1000;
 constexpr DWORD FIRST_RETRY_PAUSE_MS = 10;
 constexpr DWORD LONGEST_RETRY_PAUSE_MS = 1000;
 
@@ -37,19 +46,20 @@ struct Served {
 
 Served serve_one_client(HANDLE pipe, std::string_view answer)
 {
-    if (const auto failure = win32_failure(ConnectNamedPipe(pipe, nullptr));
-        failure && !opened_before_wait(failure->code)) {
+    if (const DWORD code = wait_for_client(pipe); code != ERROR_SUCCESS && !opened_before_wait(code)) {
         DisconnectNamedPipe(pipe);
         return {};
     }
     Served served { .connected = true, .command = std::nullopt };
     std::uint8_t byte = 0;
     DWORD read = 0;
-    if (ReadFile(pipe, &byte, 1, &read, nullptr) && read == 1)
+    if (transfer_within(pipe, Transfer::read, &byte, 1, read, COMMAND_READ_TIMEOUT_MS) && read == 1)
         served.command = byte;
     if (served.command == CMD_VERSION) {
+        std::string text(answer);
         DWORD written = 0;
-        WriteFile(pipe, answer.data(), static_cast<DWORD>(answer.size()), &written, nullptr);
+        transfer_within(
+            pipe, Transfer::write, text.data(), static_cast<DWORD>(text.size()), written, ANSWER_WRITE_TIMEOUT_MS);
         // Returns once the client has read the answer, so that the disconnect
         // below cannot discard it.
         FlushFileBuffers(pipe);
@@ -58,15 +68,48 @@ Served serve_one_client(HANDLE pipe, std::string_view answer)
     return served;
 }
 
+// Only the user who runs the daemon and the system may open the pipe: the
+// name is machine-wide, so other users' programs would reach it otherwise.
+// Empty when the user cannot be named.
+UniqueLocal pipe_security_descriptor()
+{
+    const std::optional<Sid> user = current_user_sid();
+    if (!user)
+        return {};
+    const std::wstring text = to_wide("D:P(A;;GA;;;" + sid_text(user->get()) + ")(A;;GA;;;SY)");
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1, &descriptor, nullptr);
+    return UniqueLocal(descriptor);
+}
+
+// True when the pipe just created is the name's only instance. Some systems
+// (Wine) create an instance of a name that another process holds despite
+// FILE_FLAG_FIRST_PIPE_INSTANCE; the count shows the sharing there too.
+bool is_only_instance(HANDLE pipe)
+{
+    DWORD instances = 0;
+    return GetNamedPipeHandleStateW(pipe, nullptr, &instances, nullptr, nullptr, nullptr, 0) && instances == 1;
+}
+
 } // namespace
 
 Result<UniqueFile> create_pipe_server()
 {
-    UniqueFile pipe(CreateNamedPipeW(PIPE_NAME, PIPE_ACCESS_DUPLEX,
-        PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, PIPE_BUFFER_SIZE,
-        PIPE_BUFFER_SIZE, 0, nullptr));
-    if (!pipe)
-        return Error("Failed to create named pipe (another instance may be running)");
+    const Error failed("Failed to create named pipe (another instance may be running)");
+    const UniqueLocal descriptor = pipe_security_descriptor();
+    if (!descriptor)
+        return failed;
+    SECURITY_ATTRIBUTES security {
+        .nLength = sizeof(SECURITY_ATTRIBUTES), .lpSecurityDescriptor = descriptor.get(), .bInheritHandle = FALSE
+    };
+    // The first instance or none: a name that another process holds already
+    // would hand this daemon's clients to that process.
+    UniqueFile pipe(
+        CreateNamedPipeW(PIPE_NAME, PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE | FILE_FLAG_OVERLAPPED,
+            PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, PIPE_BUFFER_SIZE,
+            PIPE_BUFFER_SIZE, 0, &security));
+    if (!pipe || !is_only_instance(pipe.get()))
+        return failed;
     return pipe;
 }
 

@@ -19,12 +19,15 @@ namespace frameloft {
 // before each wait for a client.
 extern std::atomic<bool> daemon_running;
 
-// The one instance of the daemon's pipe. Remote clients are refused: the
-// commands are meant for this machine's programs only.
+// The one instance of the daemon's pipe, opened for overlapped use. Remote
+// clients are refused: the commands are meant for this machine's programs only.
+// Only the current user and the system may open it, and it fails when another
+// process holds the name already.
 [[nodiscard]] Result<UniqueFile> create_pipe_server();
 
 // Waits for one client, reads its command byte, answers CMD_VERSION with
-// `answer`, and disconnects. nullopt when no byte came.
+// `answer`, and disconnects. nullopt when no byte came, also when the client
+// sent nothing for a moment after it had opened the pipe.
 std::optional<std::uint8_t> serve_pipe_client(HANDLE pipe, std::string_view answer);
 
 // Serves clients one after another while daemon_running holds: commands 1 to 4

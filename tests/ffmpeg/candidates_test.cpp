@@ -2,10 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace frameloft {
+
+// How gtest shows a candidate when a comparison fails.
+void PrintTo(const FfmpegCandidate& candidate, std::ostream* out)
+{
+    *out << candidate.path << (candidate.needs_trusted_owner ? " (owner checked)" : " (any owner)");
+}
+
 namespace {
 
 using Strings = std::vector<std::string>;
+
+Strings paths(const std::vector<FfmpegCandidate>& candidates)
+{
+    Strings paths;
+    for (const FfmpegCandidate& candidate : candidates)
+        paths.push_back(candidate.path);
+    return paths;
+}
 
 TEST(SplitSearchPath, QuotesProtectSeparatorsAndAreDropped)
 {
@@ -50,7 +67,7 @@ TEST(IsCurrentFolder, OnlyDotComponents)
 
 TEST(FfmpegCandidates, PlacesInOrder)
 {
-    EXPECT_EQ(ffmpeg_candidates("C:\\Apps\\Frameloft", R"(C:\a;"C:\b;c";.;;C:\d)"),
+    EXPECT_EQ(paths(ffmpeg_candidates("C:\\Apps\\Frameloft", R"(C:\a;"C:\b;c";.;;C:\d)")),
         (Strings { "C:\\Apps\\Frameloft\\ffmpeg.exe", "C:\\Program Files\\frameloft\\ffmpeg.exe", "C:\\a\\ffmpeg.exe",
             "C:\\b;c\\ffmpeg.exe", "C:\\d\\ffmpeg.exe", "C:\\Util\\ffmpeg.exe" }));
 }
@@ -58,16 +75,26 @@ TEST(FfmpegCandidates, PlacesInOrder)
 TEST(FfmpegCandidates, MissingProgramFolderOrPathLeavesThemOut)
 {
     const Strings fixed { "C:\\Program Files\\frameloft\\ffmpeg.exe", "C:\\Util\\ffmpeg.exe" };
-    EXPECT_EQ(ffmpeg_candidates(std::nullopt, std::nullopt), fixed);
-    EXPECT_EQ(ffmpeg_candidates(std::string(), std::nullopt), fixed);
-    EXPECT_EQ(ffmpeg_candidates(std::nullopt, ".;;.\\"), fixed);
+    EXPECT_EQ(paths(ffmpeg_candidates(std::nullopt, std::nullopt)), fixed);
+    EXPECT_EQ(paths(ffmpeg_candidates(std::string(), std::nullopt)), fixed);
+    EXPECT_EQ(paths(ffmpeg_candidates(std::nullopt, ".;;.\\")), fixed);
 }
 
 TEST(FfmpegCandidates, NoSecondSeparatorAfterOne)
 {
-    EXPECT_EQ(ffmpeg_candidates("C:\\", "D:\\tools\\;E:/bin/"),
+    EXPECT_EQ(paths(ffmpeg_candidates("C:\\", "D:\\tools\\;E:/bin/")),
         (Strings { "C:\\ffmpeg.exe", "C:\\Program Files\\frameloft\\ffmpeg.exe", "D:\\tools\\ffmpeg.exe",
             "E:/bin/ffmpeg.exe", "C:\\Util\\ffmpeg.exe" }));
+}
+
+TEST(FfmpegCandidates, OnlyTheProgramFolderNeedsNoTrustedOwner)
+{
+    const std::vector<FfmpegCandidate> expected { { "C:\\Apps\\ffmpeg.exe", false },
+        { "C:\\Program Files\\frameloft\\ffmpeg.exe", true }, { "C:\\a\\ffmpeg.exe", true },
+        { "C:\\Util\\ffmpeg.exe", true } };
+    EXPECT_EQ(ffmpeg_candidates("C:\\Apps", "C:\\a"), expected);
+    EXPECT_EQ(
+        ffmpeg_candidates(std::nullopt, "C:\\a"), std::vector<FfmpegCandidate>(expected.begin() + 1, expected.end()));
 }
 
 } // namespace

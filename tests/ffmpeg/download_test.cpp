@@ -6,6 +6,7 @@
 #include "common/utf.hpp"
 #include "common/win_buffer.hpp"
 #include "http/http_client.hpp"
+#include "no_ffmpeg_elsewhere.hpp"
 #include "support/internet_settings.hpp"
 #include "support/temp_folder.hpp"
 #include "test_service/test_service.hpp"
@@ -76,8 +77,7 @@ protected:
     {
         testing::restore_proxy_values();
         saved_path_ = environment_variable(L"PATH");
-        if (const auto found = find_ffmpeg())
-            GTEST_SKIP() << "ffmpeg.exe is already at " << *found << ", so no download starts";
+        ASSERT_TRUE(testing::no_ffmpeg_elsewhere()) << "so no download would start";
 
         // The real program is served unless a test scripts another reply.
         test_service::Options options;
@@ -128,8 +128,7 @@ private:
 
 TEST_F(DownloadFfmpeg, RealProgramArrivesPassesTheDigestAndRuns)
 {
-    if (!has_real_ffmpeg())
-        GTEST_SKIP() << REAL_FFMPEG << " is missing (scripts/setup.sh fetches it)";
+    ASSERT_TRUE(has_real_ffmpeg()) << REAL_FFMPEG << " is missing (scripts/setup.sh fetches it)";
     download_ffmpeg(into(temp.path()));
 
     EXPECT_EQ(folder_entries(temp.path()), std::set<std::string> { "ffmpeg.exe" });
@@ -213,8 +212,7 @@ TEST_F(DownloadFfmpeg, UnwritableTargetFolderWritesNothing)
 
 TEST_F(DownloadFfmpeg, EnsureDownloadsInTheBackground)
 {
-    if (!has_real_ffmpeg())
-        GTEST_SKIP() << REAL_FFMPEG << " is missing (scripts/setup.sh fetches it)";
+    ASSERT_TRUE(has_real_ffmpeg()) << REAL_FFMPEG << " is missing (scripts/setup.sh fetches it)";
     ensure_ffmpeg(into(temp.path()));
 
     const auto deadline = std::chrono::steady_clock::now() + 3min;

@@ -1,9 +1,16 @@
 #include "ffmpeg/ffmpeg.hpp"
 
 #include "common/files.hpp"
+#include "common/handle.hpp"
+#include "common/scope_exit.hpp"
 #include "common/utf.hpp"
 #include "common/win_buffer.hpp"
+#include "ffmpeg/file_owner.hpp"
+#include "hand_over/linux_tools.hpp"
+#include "no_ffmpeg_elsewhere.hpp"
 #include "support/temp_folder.hpp"
+
+#include <sddl.h>
 
 #include <windows.h>
 
@@ -36,11 +43,7 @@ protected:
     {
         saved_path_ = environment_variable(L"PATH");
         GetCurrentDirectoryW(MAX_PATH, saved_directory_);
-        for (const std::string& place : { join_path(program_folder().value_or(""), "ffmpeg.exe"),
-                 std::string("C:\\Program Files\\frameloft\\ffmpeg.exe"), std::string("C:\\Util\\ffmpeg.exe") }) {
-            if (entry_exists(place))
-                GTEST_SKIP() << place << " exists on this machine and would be found first";
-        }
+        ASSERT_TRUE(testing::no_ffmpeg_elsewhere());
     }
     void TearDown() override
     {
@@ -102,21 +105,73 @@ TEST_F(FindFfmpeg, PathUnsetOrNotUnicodeIsSkipped)
     EXPECT_EQ(find_ffmpeg(), std::nullopt);
 }
 
+Sid sid_from_text(const wchar_t* text)
+{
+    PSID raw = nullptr;
+    ConvertStringSidToSidW(text, &raw);
+    const UniqueLocal owned(raw);
+    return copy_sid(raw);
+}
+
+// Wine keeps every file owned by the user who runs it, whatever is set, so
+// the owners come through the lookup's seam.
+TEST_F(FindFfmpeg, AFileOutsideTheProgramFolderCountsOnlyWithATrustedOwner)
+{
+    put_program(temp / "planted\\ffmpeg.exe");
+    put_program(temp / "own\\ffmpeg.exe");
+    set_path(temp / "planted;" + temp / "own");
+    const auto user = current_user_sid();
+    ASSERT_TRUE(user);
+    const struct {
+        const char* owner;
+        std::optional<Sid> sid;
+        bool counts;
+    } cases[] = {
+        { "this user", copy_sid(user->get()), true },
+        { "administrators", sid_from_text(L"S-1-5-32-544"), true },
+        { "system", sid_from_text(L"S-1-5-18"), true },
+        { "another user", sid_from_text(L"S-1-5-21-1-2-3-1001"), false },
+        { "everyone", sid_from_text(L"S-1-1-0"), false },
+        { "users", sid_from_text(L"S-1-5-32-545"), false },
+        { "unreadable", std::nullopt, false },
+    };
+    for (const auto& c : cases) {
+        const auto owner_of = [&](const std::string& path) -> std::optional<Sid> {
+            if (path == temp / "planted\\ffmpeg.exe")
+                return c.sid;
+            return copy_sid(user->get());
+        };
+        EXPECT_EQ(find_ffmpeg(owner_of), c.counts ? temp / "planted\\ffmpeg.exe" : temp / "own\\ffmpeg.exe") << c.owner;
+    }
+    // The real owner of a file this test wrote is this user.
+    EXPECT_EQ(find_ffmpeg(), temp / "planted\\ffmpeg.exe");
+}
+
+TEST_F(FindFfmpeg, TheProgramFolderCountsWhoeverOwnsTheFile)
+{
+    const std::string beside = join_path(program_folder().value_or(""), "ffmpeg.exe");
+    put_program(beside);
+    const ScopeExit remove([&] { DeleteFileW(to_wide(beside).c_str()); });
+    const auto another_user
+        = [](const std::string&) -> std::optional<Sid> { return sid_from_text(L"S-1-5-21-1-2-3-1001"); };
+    EXPECT_EQ(find_ffmpeg(another_user), beside);
+}
+
+// Wine 8 answers CreateSymbolicLinkW with success but makes no link; the
+// links that it follows are those of the Linux file system, made here by ln.
 TEST_F(FindFfmpeg, SymbolicLinksAreFollowed)
 {
-    put_program(temp / "real\\ffmpeg.exe");
-    make_folder(temp / "linked");
-    make_folder(temp / "dangling");
-    const bool made = CreateSymbolicLinkW(to_wide(temp / "linked\\ffmpeg.exe").c_str(),
-        to_wide(temp / "real\\ffmpeg.exe").c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
-    // Wine 8 answers success without making a link.
-    if (!made || GetFileAttributesW(to_wide(temp / "linked\\ffmpeg.exe").c_str()) == INVALID_FILE_ATTRIBUTES) {
-        GTEST_SKIP() << "symbolic links cannot be made here";
-    }
-    ASSERT_TRUE(CreateSymbolicLinkW(to_wide(temp / "dangling\\ffmpeg.exe").c_str(),
-        to_wide(temp / "gone\\ffmpeg.exe").c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE));
-    set_path(temp / "dangling;" + temp / "linked");
-    EXPECT_EQ(find_ffmpeg(), temp / "linked\\ffmpeg.exe");
+    const testing::LinuxFolder folder;
+    put_program(folder.windows_path("real\\ffmpeg.exe"));
+    const auto made = testing::run_linux("cd " + folder.unix_path("") + " && mkdir linked dangling" + " && ln -s "
+        + folder.unix_path("real/ffmpeg.exe") + " linked/ffmpeg.exe" + " && ln -s "
+        + folder.unix_path("gone/ffmpeg.exe") + " dangling/ffmpeg.exe");
+    ASSERT_TRUE(made && made->exit_code == 0) << (made ? made->output : "ln did not run");
+
+    set_path(folder.windows_path("dangling"));
+    EXPECT_EQ(find_ffmpeg(), std::nullopt);
+    set_path(folder.windows_path("dangling") + ";" + folder.windows_path("linked"));
+    EXPECT_EQ(find_ffmpeg(), folder.windows_path("linked\\ffmpeg.exe"));
 }
 
 } // namespace

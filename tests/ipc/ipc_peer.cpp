@@ -7,6 +7,12 @@
 //       one or two daemon windows that ignore WM_CLOSE; no mutex, no pipe
 //   ipc_peer holder <log> <ready event>
 //       the mutex and a daemon window that closes on WM_CLOSE, but no pipe
+//   ipc_peer stall <log> <ready event>
+//       a client that opens the pipe and sends nothing; logs "disconnected"
+//       when the daemon drops it
+//   ipc_peer squat <log> <ready event>
+//       another program's pipe of the daemon's name, with room for more
+//       instances; it never serves
 //   ipc_peer try-mutex
 //       exit code 0 when acquire_daemon_mutex created the mutex, 1 when it
 //       already existed, 2 on an error
@@ -15,11 +21,12 @@
 //       and stays until the event named by %FRAMELOFT_IPC_PEER_RELEASE% is set
 //
 // The log gets one line per event: "WM_CLOSE <window>", "command <byte>",
-// "pipe loop ended", "arguments <count>", "argument <text>".
+// "pipe loop ended", "disconnected", "arguments <count>", "argument <text>".
 #include "common/handle.hpp"
 #include "common/utf.hpp"
 #include "common/win_buffer.hpp"
 #include "ipc/daemon_mutex.hpp"
+#include "ipc/pipe_client.hpp"
 #include "ipc/pipe_server.hpp"
 #include "ipc/protocol.hpp"
 
@@ -156,6 +163,31 @@ int run_holder(const std::wstring& ready)
     return 0;
 }
 
+int run_stall(const std::wstring& ready)
+{
+    const UniqueFile pipe = connect_pipe();
+    if (!pipe)
+        return START_FAILED;
+    signal_ready(ready);
+    // Returns once the daemon has disconnected this client.
+    std::uint8_t byte = 0;
+    DWORD read = 0;
+    if (!ReadFile(pipe.get(), &byte, 1, &read, nullptr))
+        log_line("disconnected");
+    return 0;
+}
+
+int run_squat(const std::wstring& ready)
+{
+    const UniqueFile pipe(CreateNamedPipeW(PIPE_NAME, PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_WAIT,
+        PIPE_UNLIMITED_INSTANCES, 1024, 1024, 0, nullptr));
+    if (!pipe)
+        return START_FAILED;
+    signal_ready(ready);
+    Sleep(INFINITE);
+    return 0;
+}
+
 int try_mutex()
 {
     const Result<MutexOutcome> outcome = acquire_daemon_mutex();
@@ -211,6 +243,10 @@ int run(const std::vector<std::wstring>& arguments)
         return run_stale(2, ready);
     if (mode == L"holder")
         return run_holder(ready);
+    if (mode == L"stall")
+        return run_stall(ready);
+    if (mode == L"squat")
+        return run_squat(ready);
     return 2;
 }
 

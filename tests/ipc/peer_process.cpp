@@ -32,15 +32,20 @@ std::string peer_program()
 }
 
 PeerProcess::PeerProcess(const std::vector<std::string>& arguments)
+    : PeerProcess(peer_program(), arguments)
 {
-    std::wstring command_line = quoted(peer_program());
+}
+
+PeerProcess::PeerProcess(const std::string& program, const std::vector<std::string>& arguments)
+{
+    std::wstring command_line = quoted(program);
     for (const std::string& argument : arguments)
         command_line += L" " + quoted(argument);
     STARTUPINFOW startup {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION started {};
-    if (!CreateProcessW(to_wide(peer_program()).c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-            nullptr, &startup, &started))
+    if (!CreateProcessW(to_wide(program).c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+            &startup, &started))
         return;
     process_.reset(started.hProcess);
     CloseHandle(started.hThread);

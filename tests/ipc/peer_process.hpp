@@ -17,6 +17,8 @@ class PeerProcess {
 public:
     // Starts `ipc_peer <arguments...>` and does not wait.
     explicit PeerProcess(const std::vector<std::string>& arguments);
+    // Starts another program the same way.
+    PeerProcess(const std::string& program, const std::vector<std::string>& arguments);
     ~PeerProcess();
     PeerProcess(const PeerProcess&) = delete;
     PeerProcess& operator=(const PeerProcess&) = delete;

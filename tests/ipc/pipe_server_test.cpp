@@ -1,10 +1,19 @@
 #include "build_config.hpp"
+#include "common/user_sid.hpp"
+#include "ipc/overlapped_io.hpp"
 #include "ipc/pipe_client.hpp"
 #include "ipc/pipe_server.hpp"
+#include "ipc/pipe_thread.hpp"
 #include "ipc/protocol.hpp"
+#include "peer_process.hpp"
+#include "support/temp_folder.hpp"
+#include "support/wait_until.hpp"
+
+#include <aclapi.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <utility>
@@ -94,6 +103,32 @@ std::string read_answer(HANDLE pipe)
     return std::string(buffer, read);
 }
 
+// The daemon and the silent client are processes of their own. The second
+// client waits up to a second for the busy pipe each time, so that what it
+// measures is the daemon's bound, not its own patience.
+TEST(SilentClient, IsDroppedAndTheNextClientIsServedWithinASecond)
+{
+    const testing::TempFolder temp;
+    const auto daemon = testing::PeerProcess::started_ready("daemon-same", temp / "daemon.log");
+    ASSERT_TRUE(daemon.ready());
+    const auto silent = testing::PeerProcess::started_ready("stall", temp / "silent.log");
+    ASSERT_TRUE(silent.ready());
+
+    const auto start = std::chrono::steady_clock::now();
+    const UniqueFile next = connect_pipe([] { WaitNamedPipeW(PIPE_NAME, 1000); });
+    ASSERT_TRUE(next);
+    ASSERT_TRUE(write_byte(next.get(), CMD_VERSION));
+    EXPECT_EQ(read_answer(next.get()), APP_VERSION);
+    const auto took = std::chrono::steady_clock::now() - start;
+
+    EXPECT_LT(took, std::chrono::seconds(1))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    EXPECT_TRUE(silent.wait_end());
+    EXPECT_EQ(testing::read_lines(temp / "silent.log"), std::vector<std::string> { "disconnected" });
+    EXPECT_TRUE(send_command(CMD_QUIT));
+    EXPECT_TRUE(daemon.wait_end());
+}
+
 TEST_F(PipeServerLoop, ForwardsCommandsOneToFourInOrderIgnoresOtherBytesAndEndsOnQuit)
 {
     start_loop();
@@ -164,6 +199,96 @@ TEST_F(PipeServerLoop, AWaitThatKeepsFailingPausesLongerBeforeEachRetry)
     const std::pair<int, DWORD> table[] = { { 1, 10 }, { 2, 20 }, { 3, 40 }, { 7, 640 }, { 8, 1000 }, { 500, 1000 } };
     for (const auto& [failures, pause] : table)
         EXPECT_EQ(retry_pause_ms(failures), pause) << failures;
+}
+
+// Who may open the pipe, as the system keeps it: (allowed, access, SID text)
+// for each entry, and whether entries of the parent are shut out.
+struct PipeAccess {
+    bool is_protected = false;
+    std::vector<std::string> entries;
+};
+
+PipeAccess pipe_access(HANDLE pipe)
+{
+    PACL list = nullptr;
+    PSECURITY_DESCRIPTOR raw = nullptr;
+    PipeAccess access;
+    if (GetSecurityInfo(pipe, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &list, nullptr, &raw)
+        != ERROR_SUCCESS)
+        return access;
+    const UniqueLocal descriptor(raw);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    GetSecurityDescriptorControl(raw, &control, &revision);
+    access.is_protected = (control & SE_DACL_PROTECTED) != 0;
+    for (DWORD i = 0; list && i < list->AceCount; ++i) {
+        void* entry = nullptr;
+        GetAce(list, i, &entry);
+        const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+        access.entries.push_back(std::to_string(allowed->Header.AceType) + " " + std::to_string(allowed->Mask) + " "
+            + sid_text(const_cast<DWORD*>(&allowed->SidStart)));
+    }
+    return access;
+}
+
+TEST(CreatePipeServer, OnlyTheCurrentUserAndTheSystemMayOpenThePipe)
+{
+    const Result<UniqueFile> pipe = create_pipe_server();
+    ASSERT_TRUE(pipe) << pipe.error().text();
+    const std::optional<Sid> user = current_user_sid();
+    ASSERT_TRUE(user);
+    const PipeAccess access = pipe_access(pipe->get());
+    EXPECT_TRUE(access.is_protected);
+    const std::string allowed_all = std::to_string(ACCESS_ALLOWED_ACE_TYPE) + " " + std::to_string(GENERIC_ALL) + " ";
+    EXPECT_EQ(
+        access.entries, (std::vector<std::string> { allowed_all + sid_text(user->get()), allowed_all + "S-1-5-18" }));
+}
+
+class PipeThreadEnd : public PipeServerLoop {
+protected:
+    // No client has come since the loop began to wait: the next wait for one
+    // is still pending. Leaves the pipe waiting for none.
+    static bool nobody_connected(HANDLE pipe)
+    {
+        const UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        OVERLAPPED overlapped { .hEvent = event.get() };
+        const bool pending = !ConnectNamedPipe(pipe, &overlapped) && GetLastError() == ERROR_IO_PENDING;
+        if (pending) {
+            CancelIoEx(pipe, &overlapped);
+            DWORD unused = 0;
+            GetOverlappedResult(pipe, &overlapped, &unused, TRUE);
+        }
+        return pending;
+    }
+};
+
+TEST_F(PipeThreadEnd, AThreadStillWaitingIsWokenAndJoined)
+{
+    PipeThread thread(window_, std::move(pipe_));
+    // The thread is past its test of daemon_running once it has served a
+    // client and the pipe takes the next one again.
+    ASSERT_EQ(query_daemon_version(), std::string(APP_VERSION));
+    ASSERT_TRUE(WaitNamedPipeW(PIPE_NAME, 20000));
+    daemon_running = false; // as the daemon window's end leaves it
+    thread.end();
+    EXPECT_TRUE(thread.has_ended());
+    // The loop closed the pipe when it ended.
+    const UniqueFile late(CreateFileW(PIPE_NAME, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_EQ(GetLastError(), DWORD { ERROR_FILE_NOT_FOUND });
+    EXPECT_TRUE(posted_messages().empty());
+}
+
+TEST_F(PipeThreadEnd, AnEndedThreadOpensNoPipeThatIsAnotherDaemonsByNow)
+{
+    PipeThread thread(window_, std::move(pipe_));
+    ASSERT_TRUE(send_command(CMD_QUIT));
+    ASSERT_TRUE(testing::wait_until([&] { return thread.has_ended(); }));
+    Result<UniqueFile> next_daemons = create_pipe_server();
+    ASSERT_TRUE(next_daemons) << next_daemons.error().text();
+
+    thread.end();
+
+    EXPECT_TRUE(nobody_connected(next_daemons->get()));
 }
 
 } // namespace

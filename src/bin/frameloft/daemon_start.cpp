@@ -10,12 +10,12 @@
 #include "ipc/daemon_check.hpp"
 #include "ipc/daemon_mutex.hpp"
 #include "ipc/pipe_server.hpp"
+#include "ipc/pipe_thread.hpp"
 #include "ipc/protocol.hpp"
 
 #include <shellapi.h>
 
 #include <optional>
-#include <thread>
 
 namespace frameloft {
 namespace {
@@ -73,19 +73,6 @@ NOTIFYICONDATAW tray_icon_record(HWND window, HINSTANCE instance)
     return icon;
 }
 
-// Lets the pipe thread end with the daemon: its wait for a client is answered
-// by a connection of our own, after which it finds daemon_running cleared.
-// Bounded: a client being served may hold it for a moment.
-void end_pipe_thread(std::thread& thread, HANDLE ended)
-{
-    constexpr DWORD PIPE_THREAD_END_TIMEOUT_MS = 1000;
-    UniqueFile(CreateFileW(PIPE_NAME, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    if (WaitForSingleObject(ended, PIPE_THREAD_END_TIMEOUT_MS) == WAIT_OBJECT_0)
-        thread.join();
-    else
-        thread.detach();
-}
-
 } // namespace
 
 Result<void> run_daemon()
@@ -116,20 +103,16 @@ Result<void> run_daemon()
 
     NOTIFYICONDATAW icon = tray_icon_record(window, instance);
     Shell_NotifyIconW(NIM_ADD, &icon);
-    const UniqueHandle pipe_thread_ended(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    std::thread pipe_thread;
+    std::optional<PipeThread> pipe_thread;
     try {
-        pipe_thread = std::thread([window, pipe = std::move(pipe).value(), ended = pipe_thread_ended.get()]() mutable {
-            pipe_server_thread(window, std::move(pipe));
-            SetEvent(ended);
-        });
+        pipe_thread.emplace(window, std::move(pipe).value());
     } catch (...) {
         // Without its pipe thread the daemon cannot be reached: end at once.
         ExitProcess(1);
     }
     run_message_loop();
     Shell_NotifyIconW(NIM_DELETE, &icon);
-    end_pipe_thread(pipe_thread, pipe_thread_ended.get());
+    pipe_thread->end();
     return {};
 }
 

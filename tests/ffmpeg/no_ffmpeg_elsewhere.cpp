@@ -1,0 +1,24 @@
+#include "no_ffmpeg_elsewhere.hpp"
+
+#include "common/files.hpp"
+#include "common/utf.hpp"
+#include "ffmpeg/candidates.hpp"
+#include "ffmpeg/ffmpeg.hpp"
+
+#include <windows.h>
+
+namespace frameloft::testing {
+
+::testing::AssertionResult no_ffmpeg_elsewhere()
+{
+    const std::string leftover = join_path(INSTALL_DIR, FFMPEG_FILE_NAME);
+    if (entry_exists(leftover) && !DeleteFileW(to_wide(leftover).c_str())) {
+        return ::testing::AssertionFailure()
+            << leftover << " is left from another test and cannot be removed (error " << GetLastError() << ")";
+    }
+    if (const std::optional<std::string> found = find_ffmpeg())
+        return ::testing::AssertionFailure() << *found << " exists on this machine and would be found first";
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace frameloft::testing

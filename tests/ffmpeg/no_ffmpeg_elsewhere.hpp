@@ -1,0 +1,14 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+namespace frameloft::testing {
+
+// Makes sure that find_ffmpeg finds nothing before a test puts ffmpeg.exe
+// somewhere. An ffmpeg.exe in the install folder is a leftover of a setup test
+// that was stopped before it could clean up (they hold the same lock,
+// install_dir): it is removed. Any other find, or a leftover that cannot be
+// removed, is a failure.
+::testing::AssertionResult no_ffmpeg_elsewhere();
+
+} // namespace frameloft::testing
