@@ -139,18 +139,6 @@ double track_seconds(const Track& track)
 // right before it is asked for).
 constexpr double START_TOLERANCE_SECONDS = 0.02;
 
-// Ends the capture, noting the instant the stop is asked for.
-struct Finished {
-    Result<bool> written;
-    double seconds_from_origin;
-};
-
-Finished finish_from(AudioCapture capture, const std::string& wav, std::chrono::steady_clock::time_point origin)
-{
-    const double seconds = seconds_since(origin);
-    return { finish_audio_wav(std::move(capture), wav), seconds };
-}
-
 class PulseCapture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -158,6 +146,19 @@ protected:
         folder_ = testing::pulse_folder_of_this_run();
         if (folder_.empty())
             GTEST_SKIP() << "runs under the private server that AudioUnderPulse starts";
+    }
+
+    // Ends the capture and reads its track, which must run from frame 0's
+    // instant to the stop (read right before the stop is asked for).
+    Track finish_track(AudioCapture capture, std::chrono::steady_clock::time_point origin)
+    {
+        const std::string wav = temp_ / "mic.wav";
+        const double seconds = seconds_since(origin);
+        const Result<bool> written = finish_audio_wav(std::move(capture), wav);
+        EXPECT_TRUE(written && *written) << (written ? "no samples" : written.error().text());
+        const Track track = read_track(wav);
+        EXPECT_NEAR(track_seconds(track), seconds, START_TOLERANCE_SECONDS);
+        return track;
     }
 
     std::string folder_;
@@ -173,17 +174,11 @@ TEST_F(PulseCapture, MicrophoneHoldsThePlayedToneFromFrameZero)
     ASSERT_TRUE(capture);
     ASSERT_EQ(testing::wait_for_recording(folder_), "");
     ASSERT_EQ(testing::play_tone(folder_, TONE_HZ, 2), "");
-    const std::string wav = temp_ / "mic.wav";
-    const Finished finished = finish_from(std::move(*capture), wav, origin);
-    ASSERT_TRUE(finished.written) << finished.written.error().text();
-    ASSERT_TRUE(*finished.written);
-
-    const Track track = read_track(wav);
+    const Track track = finish_track(std::move(*capture), origin);
     ASSERT_FALSE(track.left.empty());
     EXPECT_EQ(track.header.size(), WAV_HEADER_SIZE);
     const auto header = wav_header(static_cast<std::uint32_t>(track.left.size() * 8), 48000, 2, 32);
     EXPECT_EQ(track.header, std::string(header.begin(), header.end()));
-    EXPECT_NEAR(track_seconds(track), finished.seconds_from_origin, START_TOLERANCE_SECONDS);
     for (const auto* channel : { &track.left, &track.right }) {
         const auto stretches = loud_stretches(*channel);
         ASSERT_EQ(stretches.size(), 1u);
@@ -212,13 +207,7 @@ TEST_F(PulseCapture, AToneStaysWholeWhenTheDrainIsHeld)
     ASSERT_EQ(testing::play_tone(folder_, TONE_HZ, 2.5), "");
     holding = false;
     EXPECT_GE(holds.load(), 3);
-    const std::string wav = temp_ / "mic.wav";
-    const Finished finished = finish_from(std::move(*capture), wav, origin);
-    ASSERT_TRUE(finished.written) << finished.written.error().text();
-    ASSERT_TRUE(*finished.written);
-
-    const Track track = read_track(wav);
-    EXPECT_NEAR(track_seconds(track), finished.seconds_from_origin, START_TOLERANCE_SECONDS);
+    const Track track = finish_track(std::move(*capture), origin);
     const auto stretches = loud_stretches(track.left);
     ASSERT_EQ(stretches.size(), 1u) << "the tone was split";
     expect_tone(track.left, stretches[0], 1.0, 2.55);
@@ -238,15 +227,9 @@ TEST_F(PulseCapture, ASilentStretchKeepsTheTrackAsLongAsTheCapture)
     Sleep(2000);
     ASSERT_EQ(testing::suspend_sink(folder_, false), "");
     ASSERT_EQ(testing::play_tone(folder_, TONE_HZ, 1), "");
-    const std::string wav = temp_ / "mic.wav";
-    const Finished finished = finish_from(std::move(*capture), wav, origin);
-    ASSERT_TRUE(finished.written) << finished.written.error().text();
-    ASSERT_TRUE(*finished.written);
-
-    const Track track = read_track(wav);
-    // The track runs from frame 0's instant to the stop; without the silence
-    // it would lack the suspended stretch and the device's late start.
-    EXPECT_NEAR(track_seconds(track), finished.seconds_from_origin, START_TOLERANCE_SECONDS);
+    const Track track = finish_track(std::move(*capture), origin);
+    // Without the silence the track would lack the suspended stretch and the
+    // device's late start.
     const auto stretches = loud_stretches(track.left);
     ASSERT_EQ(stretches.size(), 2u);
     expect_tone(track.left, stretches[0], 0.1, 1.55);
