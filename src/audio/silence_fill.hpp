@@ -20,7 +20,8 @@ public:
     // What to do with the track before adding a packet's frames.
     struct Placement {
         // Frames of the last fill to take back, starting at `retract_at`: the
-        // packets after it showed that the sound was only stamped late.
+        // packets after it showed that the sound was only stamped late. A
+        // remainder within the tolerance goes with them.
         std::uint64_t retract = 0;
         std::uint64_t retract_at = 0;
         // Silent frames to add before the packet.
