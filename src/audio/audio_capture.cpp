@@ -14,14 +14,15 @@ namespace frameloft {
 
 // What the handle and its thread share; it lives as long as the longer of the two.
 struct AudioCaptureShared {
-    explicit AudioCaptureShared(AudioSource source)
+    AudioCaptureShared(AudioSource source, CaptureTiming timing)
         : source(source)
+        , timing(std::move(timing))
     {
     }
 
-    std::atomic<bool> stop { false };
-    std::atomic<bool> paused { false };
+    CaptureControl control;
     const AudioSource source;
+    const CaptureTiming timing;
     // Written by the thread before it ends, read once it has ended.
     std::optional<Result<CapturedAudio>> result;
     bool panicked = false;
@@ -37,7 +38,7 @@ DWORD WINAPI capture_thread(void* parameter)
         static_cast<std::shared_ptr<AudioCaptureShared>*>(parameter));
     AudioCaptureShared& shared = **owner;
     try {
-        shared.result.emplace(capture_audio(shared.stop, shared.paused, shared.source));
+        shared.result.emplace(capture_audio(shared.control, shared.source, shared.timing));
     } catch (...) {
         shared.result.reset();
         shared.panicked = true;
@@ -88,7 +89,7 @@ AudioCapture& AudioCapture::operator=(AudioCapture&& other) noexcept
 void AudioCapture::set_paused(bool paused)
 {
     if (shared_)
-        shared_->paused.exchange(paused);
+        shared_->control.paused.exchange(paused);
 }
 
 std::shared_ptr<AudioCaptureShared> AudioCapture::stop_and_join()
@@ -97,15 +98,16 @@ std::shared_ptr<AudioCaptureShared> AudioCapture::stop_and_join()
     shared_.reset();
     if (!shared)
         return shared;
-    shared->stop.exchange(true);
+    shared->control.stop_at_ns.store(steady_ns(std::chrono::steady_clock::now()));
+    shared->control.stop.exchange(true);
     WaitForSingleObject(shared->thread.get(), INFINITE);
     shared->thread.reset();
     return shared;
 }
 
-Result<AudioCapture> spawn_audio_capture(AudioSource source)
+Result<AudioCapture> spawn_audio_capture(AudioSource source, CaptureTiming timing)
 {
-    auto shared = std::make_shared<AudioCaptureShared>(source);
+    auto shared = std::make_shared<AudioCaptureShared>(source, std::move(timing));
     auto parameter = std::make_unique<std::shared_ptr<AudioCaptureShared>>(shared);
     shared->thread = UniqueHandle(CreateThread(nullptr, 0, capture_thread, parameter.get(), 0, nullptr));
     if (!shared->thread)

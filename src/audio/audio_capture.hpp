@@ -4,6 +4,9 @@
 #include "common/error.hpp"
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,14 +20,40 @@ enum class AudioSource : int {
     Microphone = 1,
 };
 
+// Where a capture's track lies on the recording's clock.
+struct CaptureTiming {
+    // Frame 0's instant: the track's first frame stands for it.
+    std::chrono::steady_clock::time_point origin = std::chrono::steady_clock::now();
+    // Called on the capture thread at every wake, before it takes the
+    // device's packets; a test holds the thread here to delay the drain.
+    std::function<void()> before_drain;
+};
+
+// A steady-clock instant as nanoseconds since the clock's epoch.
+inline std::int64_t steady_ns(std::chrono::steady_clock::time_point instant)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(instant.time_since_epoch()).count();
+}
+
+// What a capture's thread shares with its handle.
+struct CaptureControl {
+    // Set once to end the capture, after `stop_at_ns`.
+    std::atomic<bool> stop { false };
+    // While set, captured sound is dropped.
+    std::atomic<bool> paused { false };
+    // The steady-clock instant (nanoseconds since its epoch) at which the
+    // stop was asked for: where the track ends.
+    std::atomic<std::int64_t> stop_at_ns { 0 };
+};
+
 // The thread body of one capture: records the source until `stop` is set,
 // dropping what arrives while `paused` is set. Every WASAPI object it makes
-// lives and dies on the calling thread. Once the first sound has arrived, time
-// in which the device delivered nothing (a loopback endpoint is quiet while
-// nothing plays) is kept as silence, so that the track spans the whole
-// unpaused capture.
+// lives and dies on the calling thread. The track runs from the timing's
+// origin to the stop, each packet placed where the device captured it; time
+// in which the device captured nothing (a loopback endpoint is quiet while
+// nothing plays) is kept as silence, unless nothing ever arrived.
 [[nodiscard]] Result<CapturedAudio> capture_audio(
-    const std::atomic<bool>& stop, const std::atomic<bool>& paused, AudioSource source);
+    const CaptureControl& control, AudioSource source, const CaptureTiming& timing);
 
 struct AudioCaptureShared;
 
@@ -44,7 +73,7 @@ public:
     void set_paused(bool paused);
 
 private:
-    friend Result<AudioCapture> spawn_audio_capture(AudioSource source);
+    friend Result<AudioCapture> spawn_audio_capture(AudioSource source, CaptureTiming timing);
     friend Result<bool> finish_audio_wav(AudioCapture capture, const std::string& wav_path);
 
     explicit AudioCapture(std::shared_ptr<AudioCaptureShared> shared);
@@ -55,9 +84,9 @@ private:
     std::shared_ptr<AudioCaptureShared> shared_;
 };
 
-// Starts a thread running capture_audio(stop, paused, source) and returns at
-// once. Fails only when the thread cannot be created.
-[[nodiscard]] Result<AudioCapture> spawn_audio_capture(AudioSource source);
+// Starts a thread running capture_audio for the source and returns at once.
+// Fails only when the thread cannot be created.
+[[nodiscard]] Result<AudioCapture> spawn_audio_capture(AudioSource source, CaptureTiming timing = {});
 
 // Ends the capture and writes what it recorded as a WAV file at wav_path
 // (replacing a file there). True when the file was written; false when there

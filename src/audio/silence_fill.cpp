@@ -1,5 +1,7 @@
 #include "audio/silence_fill.hpp"
 
+#include <algorithm>
+
 namespace frameloft {
 
 SilenceFill::SilenceFill(std::uint32_t frames_per_second, std::uint64_t tolerance_frames)
@@ -8,36 +10,61 @@ SilenceFill::SilenceFill(std::uint32_t frames_per_second, std::uint64_t toleranc
 {
 }
 
-std::uint64_t SilenceFill::frames_at(std::uint64_t unpaused_ns) const
+std::uint64_t SilenceFill::frames_at(std::uint64_t ns) const
 {
     // Split to stay within 64 bits for any realistic time.
-    const std::uint64_t seconds = unpaused_ns / 1'000'000'000;
-    const std::uint64_t rest = unpaused_ns % 1'000'000'000;
+    const std::uint64_t seconds = ns / 1'000'000'000;
+    const std::uint64_t rest = ns % 1'000'000'000;
     return seconds * frames_per_second_ + rest * frames_per_second_ / 1'000'000'000;
 }
 
-std::uint64_t SilenceFill::silence_before(std::uint64_t unpaused_ns, std::uint64_t arriving)
+SilenceFill::Placement SilenceFill::place(std::int64_t at_ns, std::uint64_t frames)
 {
-    if (arriving == 0)
-        return 0;
-    const std::uint64_t due = frames_at(unpaused_ns);
-    const std::uint64_t have = frames_ + arriving;
-    std::uint64_t silence = 0;
-    if (due > have && (!started_ || due - have > tolerance_frames_))
-        silence = due - have;
+    Placement placement;
+    if (frames == 0)
+        return placement;
+    if (at_ns < 0) {
+        placement.skip = std::min(frames, frames_at(static_cast<std::uint64_t>(-at_ns)));
+        if (placement.skip == frames)
+            return placement;
+    }
+    const std::uint64_t due = at_ns < 0 ? 0 : frames_at(static_cast<std::uint64_t>(at_ns));
+    // A packet stamped before the track's end after a fill: the device was
+    // late in stamping (its thread starved), not silent, so much of the fill
+    // goes again; what would be left of it is no more than jitter.
+    if (due < frames_ && fill_left_ > 0) {
+        placement.retract = std::min(fill_left_, frames_ - due);
+        if (fill_left_ - placement.retract <= tolerance_frames_)
+            placement.retract = fill_left_;
+        placement.retract_at = fill_at_;
+        fill_left_ -= placement.retract;
+        frames_ -= placement.retract;
+    }
+    if (due > frames_ && (!started_ || due - frames_ > tolerance_frames_)) {
+        placement.silence = due - frames_;
+        fill_at_ = frames_;
+        fill_left_ = placement.silence;
+    }
     started_ = true;
-    frames_ += silence + arriving;
-    return silence;
+    frames_ += placement.silence + frames - placement.skip;
+    return placement;
 }
 
-std::uint64_t SilenceFill::silence_at_stop(std::uint64_t unpaused_ns)
+SilenceFill::Placement SilenceFill::follow(std::uint64_t lost_frames, std::uint64_t frames)
+{
+    if (frames == 0)
+        return {};
+    started_ = true;
+    fill_left_ = 0;
+    frames_ += lost_frames + frames;
+    return { .silence = lost_frames };
+}
+
+std::uint64_t SilenceFill::length_at_stop(std::int64_t stop_ns) const
 {
     if (!started_)
         return 0;
-    const std::uint64_t due = frames_at(unpaused_ns);
-    const std::uint64_t silence = due > frames_ ? due - frames_ : 0;
-    frames_ += silence;
-    return silence;
+    return frames_at(static_cast<std::uint64_t>(std::max<std::int64_t>(stop_ns, 0)));
 }
 
 } // namespace frameloft

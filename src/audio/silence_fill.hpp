@@ -4,64 +4,84 @@
 
 namespace frameloft {
 
-// Keeps a capture's track as long as its unpaused time. A loopback endpoint
-// delivers nothing while nothing plays, and a device's first sound arrives
-// late; without filling, the track would come out shorter than the video
-// beside it. The capture reports, at every wake, the unpaused time counted so
-// far and the frames it keeps; the answer is how many silent frames go before
-// them. Nothing is filled until the first frames arrive: a capture that never
-// received any stays empty.
+// Places a capture's packets on the recording's clock: the track's first
+// frame stands for frame 0's instant, and each packet goes where the device
+// says it captured it. Sound that the capture thread took late is therefore
+// no gap, while a stretch in which the device captured nothing (a loopback
+// endpoint while nothing plays, a suspended device) comes out as silence.
+// Times are recording time: nanoseconds since frame 0's instant, paused time
+// taken out. A capture that never received any sound stays empty.
 class SilenceFill {
 public:
     // A shortfall up to `tolerance_frames` is the device's normal jitter and
-    // stays unfilled until the end.
+    // is left alone.
     SilenceFill(std::uint32_t frames_per_second, std::uint64_t tolerance_frames);
 
-    // Silent frames to insert before `arriving` frames that are kept at
-    // `unpaused_ns` of counted capture time. The first arrival is placed so
-    // that it ends at that time, the gap back to the start being silence.
-    std::uint64_t silence_before(std::uint64_t unpaused_ns, std::uint64_t arriving);
+    // What to do with the track before adding a packet's frames.
+    struct Placement {
+        // Frames of the last fill to take back, starting at `retract_at`: the
+        // packets after it showed that the sound was only stamped late. A
+        // remainder within the tolerance goes with them.
+        std::uint64_t retract = 0;
+        std::uint64_t retract_at = 0;
+        // Silent frames to add before the packet.
+        std::uint64_t silence = 0;
+        // Leading frames of the packet to drop: captured before frame 0.
+        std::uint64_t skip = 0;
+        bool operator==(const Placement&) const = default;
+    };
 
-    // Silent frames that pad the track to `unpaused_ns` at the stop; none when
+    // A packet whose first frame the device captured at `at_ns`.
+    Placement place(std::int64_t at_ns, std::uint64_t frames);
+
+    // A packet that has no usable timestamp: it follows the one before, after
+    // the `lost_frames` that the device's position says went missing.
+    Placement follow(std::uint64_t lost_frames, std::uint64_t frames);
+
+    // The track's length when the recording stopped at `stop_ns`: shorter
+    // tracks are padded with silence to it, longer ones cut. None when
     // nothing ever arrived.
-    std::uint64_t silence_at_stop(std::uint64_t unpaused_ns);
+    std::uint64_t length_at_stop(std::int64_t stop_ns) const;
 
     // Frames of the track so far, silence included.
     std::uint64_t frames() const { return frames_; }
 
 private:
-    std::uint64_t frames_at(std::uint64_t unpaused_ns) const;
+    std::uint64_t frames_at(std::uint64_t ns) const;
 
     std::uint32_t frames_per_second_;
     std::uint64_t tolerance_frames_;
     std::uint64_t frames_ = 0;
     bool started_ = false;
+    // The last fill that later packets may still take back.
+    std::uint64_t fill_at_ = 0;
+    std::uint64_t fill_left_ = 0;
 };
 
-// Counts the unpaused time of a capture from the instants of its wakes. The
+// Counts the paused time of a capture from the instants of its wakes. The
 // pause state read at a wake covers the time since the previous wake, as it
 // decides whether the sound of that wake is kept.
-class UnpausedClock {
+class PausedClock {
 public:
-    explicit UnpausedClock(std::uint64_t start_ns)
+    explicit PausedClock(std::int64_t start_ns)
         : last_ns_(start_ns)
     {
     }
 
-    // Returns the unpaused time counted up to now_ns.
-    std::uint64_t tick(std::uint64_t now_ns, bool paused)
+    // Returns the paused time counted up to now_ns.
+    std::int64_t tick(std::int64_t now_ns, bool paused)
     {
         if (now_ns > last_ns_) {
-            if (!paused)
-                unpaused_ns_ += now_ns - last_ns_;
+            if (paused)
+                paused_ns_ += now_ns - last_ns_;
             last_ns_ = now_ns;
         }
-        return unpaused_ns_;
+        return paused_ns_;
     }
 
 private:
-    std::uint64_t last_ns_;
-    std::uint64_t unpaused_ns_ = 0;
+    std::int64_t last_ns_;
+    std::int64_t paused_ns_ = 0;
 };
 
 } // namespace frameloft

@@ -9,16 +9,22 @@
 #include <mmdeviceapi.h>
 #include <mmreg.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 namespace frameloft {
 
 namespace {
 
 constexpr DWORD EVENT_WAIT_MS = 100;
-// Packets are about 10 ms; a shortfall above this is a real gap.
-constexpr std::uint64_t FILL_TOLERANCE_FRAMES = CAPTURE_SAMPLE_RATE / 5;
+// Enough for the device to keep what it captures while the capture thread is
+// starved on a busy machine: a full buffer would drop sound.
+constexpr REFERENCE_TIME BUFFER_DURATION = 2 * 10'000'000;
+// Device timestamps jitter by about a packet (10 ms); a shortfall above this
+// is a real gap.
+constexpr std::uint64_t FILL_TOLERANCE_FRAMES = CAPTURE_SAMPLE_RATE / 20;
 // One wake takes what is ready but never spins on a device that keeps feeding.
 constexpr int MAX_PACKETS_PER_WAKE = 1024;
 constexpr std::size_t SAMPLES_CAPACITY = 10 * CAPTURE_SAMPLE_RATE * CAPTURE_BLOCK_ALIGN;
@@ -109,8 +115,8 @@ struct Stream {
     if (source == AudioSource::System)
         flags |= AUDCLNT_STREAMFLAGS_LOOPBACK;
     const WAVEFORMATEXTENSIBLE format = capture_format();
-    hr = client->Initialize(
-        AUDCLNT_SHAREMODE_SHARED, flags, minimum_period, 0, reinterpret_cast<const WAVEFORMATEX*>(&format), nullptr);
+    hr = client->Initialize(AUDCLNT_SHAREMODE_SHARED, flags, std::max(minimum_period, BUFFER_DURATION), 0,
+        reinterpret_cast<const WAVEFORMATEX*>(&format), nullptr);
     if (FAILED(hr))
         return step_error(hr, "Failed to initialize WASAPI client");
     return {};
@@ -141,51 +147,139 @@ struct Stream {
     return stream;
 }
 
-std::uint64_t now_ns()
+// The device stamps its packets with the performance counter in 100-ns
+// units; the recording's instants are steady-clock ones. The offset between
+// the two is read once.
+std::int64_t performance_counter_ns()
 {
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
+    LARGE_INTEGER counter;
+    LARGE_INTEGER frequency;
+    QueryPerformanceCounter(&counter);
+    QueryPerformanceFrequency(&frequency);
+    // Split to stay within 64 bits.
+    return counter.QuadPart / frequency.QuadPart * 1'000'000'000
+        + counter.QuadPart % frequency.QuadPart * 1'000'000'000 / frequency.QuadPart;
 }
 
-// Moves every packet that is ready into the staging queue. A packet
-// flagged silent holds no meaningful values and is staged as zeros. Read
-// failures end the drain; the next wake tries again.
-void drain_packets(IAudioCaptureClient* capture, std::vector<std::uint8_t>& staging)
-{
-    for (int packet = 0; packet < MAX_PACKETS_PER_WAKE; ++packet) {
-        BYTE* data = nullptr;
-        UINT32 frames = 0;
-        DWORD flags = 0;
-        if (capture->GetBuffer(&data, &frames, &flags, nullptr, nullptr) != S_OK)
-            return;
-        const std::size_t bytes = std::size_t { frames } * CAPTURE_BLOCK_ALIGN;
-        if ((flags & AUDCLNT_BUFFERFLAGS_SILENT) || !data)
-            staging.resize(staging.size() + bytes, 0);
-        else
-            staging.insert(staging.end(), data, data + bytes);
-        capture->ReleaseBuffer(frames);
-        if (frames == 0)
-            return;
-    }
-}
+// One packet taken from the device, its frames in the staging queue.
+struct StagedPacket {
+    std::uint64_t frames;
+    // The steady-clock instant of its first frame, when the device stamped it.
+    std::optional<std::int64_t> captured_ns;
+    // Frames that the device's position says went missing before it.
+    std::uint64_t lost_frames;
+};
 
-// Takes the staged sound into the track, after the silence that keeps the
-// track in step with the unpaused time; while paused it is dropped.
-void keep_staged(std::vector<std::uint8_t>& staging, bool paused, std::uint64_t unpaused_ns, SilenceFill& fill,
-    std::vector<std::uint8_t>& samples)
-{
-    if (!paused) {
-        const std::uint64_t silence = fill.silence_before(unpaused_ns, staging.size() / CAPTURE_BLOCK_ALIGN);
-        samples.resize(samples.size() + silence * CAPTURE_BLOCK_ALIGN, 0);
-        samples.insert(samples.end(), staging.begin(), staging.end());
+struct Staging {
+    std::vector<std::uint8_t> bytes;
+    std::vector<StagedPacket> packets;
+};
+
+// Takes the device's packets with what says where they belong.
+class PacketReader {
+public:
+    explicit PacketReader(IAudioCaptureClient* capture)
+        : capture_(capture)
+        , counter_offset_ns_(steady_ns(std::chrono::steady_clock::now()) - performance_counter_ns())
+    {
     }
-    staging.clear();
-}
+
+    // Moves every packet that is ready into the staging queue. A packet
+    // flagged silent holds no meaningful values and is staged as zeros. Read
+    // failures end the drain; the next wake tries again.
+    void drain(Staging& staging)
+    {
+        for (int packet = 0; packet < MAX_PACKETS_PER_WAKE; ++packet) {
+            BYTE* data = nullptr;
+            UINT32 frames = 0;
+            DWORD flags = 0;
+            UINT64 position = 0;
+            UINT64 counter = 0;
+            if (capture_->GetBuffer(&data, &frames, &flags, &position, &counter) != S_OK)
+                return;
+            const std::size_t bytes = std::size_t { frames } * CAPTURE_BLOCK_ALIGN;
+            if ((flags & AUDCLNT_BUFFERFLAGS_SILENT) || !data)
+                staging.bytes.resize(staging.bytes.size() + bytes, 0);
+            else
+                staging.bytes.insert(staging.bytes.end(), data, data + bytes);
+            staging.packets.push_back(stage(frames, flags, position, counter));
+            capture_->ReleaseBuffer(frames);
+            if (frames == 0)
+                return;
+        }
+    }
+
+private:
+    StagedPacket stage(UINT32 frames, DWORD flags, UINT64 position, UINT64 counter)
+    {
+        StagedPacket staged { .frames = frames, .captured_ns = std::nullopt, .lost_frames = 0 };
+        if (counter != 0 && !(flags & AUDCLNT_BUFFERFLAGS_TIMESTAMP_ERROR))
+            staged.captured_ns = static_cast<std::int64_t>(counter) * 100 + counter_offset_ns_;
+        if ((flags & AUDCLNT_BUFFERFLAGS_DATA_DISCONTINUITY) && next_position_ && position > *next_position_)
+            staged.lost_frames = position - *next_position_;
+        next_position_ = position + frames;
+        return staged;
+    }
+
+    IAudioCaptureClient* capture_;
+    std::int64_t counter_offset_ns_;
+    std::optional<UINT64> next_position_;
+};
+
+// The track being recorded, on the recording's clock from frame 0's instant.
+class Track {
+public:
+    explicit Track(std::int64_t origin_ns)
+        : origin_ns_(origin_ns)
+        , fill_(CAPTURE_SAMPLE_RATE, FILL_TOLERANCE_FRAMES)
+    {
+        samples.reserve(SAMPLES_CAPACITY);
+    }
+
+    // Takes the staged sound into the track, each packet where the device
+    // captured it; while paused it is dropped.
+    void keep(Staging& staging, bool paused, std::int64_t paused_ns)
+    {
+        std::size_t offset = 0;
+        for (const StagedPacket& packet : staging.packets) {
+            const std::size_t bytes = packet.frames * CAPTURE_BLOCK_ALIGN;
+            if (!paused)
+                add(packet, paused_ns, staging.bytes.data() + offset, bytes);
+            offset += bytes;
+        }
+        staging.bytes.clear();
+        staging.packets.clear();
+    }
+
+    // Pads or cuts the track to the instant the stop was asked for.
+    void end(std::int64_t stop_ns, std::int64_t paused_ns)
+    {
+        samples.resize(fill_.length_at_stop(stop_ns - origin_ns_ - paused_ns) * CAPTURE_BLOCK_ALIGN, 0);
+    }
+
+    std::vector<std::uint8_t> samples;
+
+private:
+    void add(const StagedPacket& packet, std::int64_t paused_ns, const std::uint8_t* data, std::size_t bytes)
+    {
+        const SilenceFill::Placement placement = packet.captured_ns
+            ? fill_.place(*packet.captured_ns - origin_ns_ - paused_ns, packet.frames)
+            : fill_.follow(packet.lost_frames, packet.frames);
+        const auto retract_at
+            = samples.begin() + static_cast<std::ptrdiff_t>(placement.retract_at * CAPTURE_BLOCK_ALIGN);
+        samples.erase(retract_at, retract_at + static_cast<std::ptrdiff_t>(placement.retract * CAPTURE_BLOCK_ALIGN));
+        samples.resize(samples.size() + placement.silence * CAPTURE_BLOCK_ALIGN, 0);
+        const std::size_t skipped = std::min<std::size_t>(placement.skip * CAPTURE_BLOCK_ALIGN, bytes);
+        samples.insert(samples.end(), data + skipped, data + bytes);
+    }
+
+    std::int64_t origin_ns_;
+    SilenceFill fill_;
+};
 
 } // namespace
 
-Result<CapturedAudio> capture_audio(const std::atomic<bool>& stop, const std::atomic<bool>& paused, AudioSource source)
+Result<CapturedAudio> capture_audio(const CaptureControl& control, AudioSource source, const CaptureTiming& timing)
 {
     // Declared first so that it is left last, after every COM object is released.
     MultithreadedApartment apartment;
@@ -194,29 +288,33 @@ Result<CapturedAudio> capture_audio(const std::atomic<bool>& stop, const std::at
         return std::move(opened).error();
     Stream& stream = *opened;
 
-    std::vector<std::uint8_t> staging;
-    staging.reserve(100 * CAPTURE_BLOCK_ALIGN * (1024 + 2 * std::size_t { stream.buffer_frames }));
+    Staging staging;
+    staging.bytes.reserve(100 * CAPTURE_BLOCK_ALIGN * (1024 + 2 * std::size_t { stream.buffer_frames }));
     if (HRESULT hr = stream.client->Start(); FAILED(hr))
         return step_error(hr, "Failed to start audio stream");
-    CapturedAudio captured;
-    captured.samples.reserve(SAMPLES_CAPACITY);
-
-    UnpausedClock clock(now_ns());
-    SilenceFill fill(CAPTURE_SAMPLE_RATE, FILL_TOLERANCE_FRAMES);
-    while (!stop.load()) {
+    PacketReader reader(stream.capture.get());
+    Track track(steady_ns(timing.origin));
+    PausedClock paused_clock(steady_ns(std::chrono::steady_clock::now()));
+    std::int64_t paused_ns = 0;
+    const auto take = [&] {
+        reader.drain(staging);
+        const bool paused = control.paused.load();
+        paused_ns = paused_clock.tick(steady_ns(std::chrono::steady_clock::now()), paused);
+        track.keep(staging, paused, paused_ns);
+    };
+    while (!control.stop.load()) {
         // A time-out is no error: the loop goes on to test the stop flag.
         WaitForSingleObject(stream.event.get(), EVENT_WAIT_MS);
-        drain_packets(stream.capture.get(), staging);
-        const bool is_paused = paused.load();
-        keep_staged(staging, is_paused, clock.tick(now_ns(), is_paused), fill, captured.samples);
+        if (timing.before_drain)
+            timing.before_drain();
+        take();
     }
 
     stream.client->Stop();
-    drain_packets(stream.capture.get(), staging);
-    const bool is_paused = paused.load();
-    const std::uint64_t unpaused_ns = clock.tick(now_ns(), is_paused);
-    keep_staged(staging, is_paused, unpaused_ns, fill, captured.samples);
-    captured.samples.resize(captured.samples.size() + fill.silence_at_stop(unpaused_ns) * CAPTURE_BLOCK_ALIGN, 0);
+    take();
+    track.end(control.stop_at_ns.load(), paused_ns);
+    CapturedAudio captured;
+    captured.samples = std::move(track.samples);
     return captured;
 }
 

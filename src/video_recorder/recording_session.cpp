@@ -2,7 +2,6 @@
 #include "capture/frame_grabber.hpp"
 #include "common/files.hpp"
 #include "common/trace.hpp"
-#include "common/utf.hpp"
 #include "ffmpeg/ffmpeg.hpp"
 #include "gif/gif_encoder.hpp"
 #include "hand_over/hand_over.hpp"
@@ -16,6 +15,7 @@
 #include "video_recorder/recording_dir.hpp"
 #include "video_recorder/recording_flags.hpp"
 #include "video_recorder/recording_format.hpp"
+#include "video_recorder/sound_tracks.hpp"
 #include "video_recorder/video_recorder.hpp"
 
 #include <windows.h>
@@ -33,7 +33,6 @@ using namespace std::chrono_literals;
 constexpr auto START_DELAY = 50ms;
 constexpr auto PAUSE_POLL = 30ms;
 constexpr auto COMPLETE_HOLD = 250ms;
-constexpr uint64_t MUX_MIN_WAV_BYTES = 500;
 
 // The bar's thread is never waited for: it ends when its window closes.
 class DetachedThread {
@@ -76,16 +75,6 @@ void repaint_control_bar()
         InvalidateRect(bar, nullptr, FALSE);
 }
 
-// A WAV is worth adding only when it holds more than its header and a few samples.
-bool usable_wav(bool written, const std::string& path)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!written || !GetFileAttributesExW(to_wide(path).c_str(), GetFileExInfoStandard, &data))
-        return false;
-    const uint64_t size = (uint64_t { data.nFileSizeHigh } << 32) | data.nFileSizeLow;
-    return size > MUX_MIN_WAV_BYTES;
-}
-
 // Writes a capture's WAV when the sound is on, else drops it; true when a file was written.
 bool end_sound(std::optional<AudioCapture>& capture, bool sound_on, const std::string& path)
 {
@@ -99,11 +88,11 @@ bool end_sound(std::optional<AudioCapture>& capture, bool sound_on, const std::s
     return written.ok() && *written;
 }
 
-std::optional<AudioCapture> start_sound(bool enabled, AudioSource source)
+std::optional<AudioCapture> start_sound(bool enabled, AudioSource source, Clock::time_point frame_zero)
 {
     if (!enabled)
         return std::nullopt;
-    auto capture = spawn_audio_capture(source);
+    auto capture = spawn_audio_capture(source, { .origin = frame_zero });
     if (!capture)
         return std::nullopt;
     return std::move(*capture);
@@ -142,10 +131,13 @@ public:
         settle_mode(out);
 
         bar_thread_ = start_control_bar(x_, y_);
-        system_sound_ = start_sound(settings_.video.record_system_audio, AudioSource::System);
-        mic_sound_ = start_sound(settings_.video.record_mic_audio, AudioSource::Microphone);
+        // The one instant that frame 0 and the first sample of each sound
+        // track stand for, so that sound and picture start together.
+        const Clock::time_point frame_zero = Clock::now();
+        system_sound_ = start_sound(settings_.video.record_system_audio, AudioSource::System, frame_zero);
+        mic_sound_ = start_sound(settings_.video.record_mic_audio, AudioSource::Microphone, frame_zero);
 
-        capture_loop();
+        capture_loop(frame_zero);
         const auto [system_track, mic_track] = end_capture();
         if (frame_count_ == 0)
             return {};
@@ -166,14 +158,14 @@ private:
 
     // Grabs a frame per pass at the frame rate until the stop flag, Esc or
     // Enter, the limit of unpaused time or the limit of frames.
-    void capture_loop()
+    void capture_loop(Clock::time_point frame_zero)
     {
         bool running = true;
         bool last_paused = false;
         uint32_t last_seconds_left = options_.max_seconds;
         Clock::duration elapsed {};
-        Clock::time_point reference = Clock::now();
-        Clock::time_point deadline = Clock::now();
+        Clock::time_point reference = frame_zero;
+        Clock::time_point deadline = frame_zero;
 
         while (running && !recording_stop.load()) {
             if (key_down(VK_ESCAPE) || key_down(VK_RETURN)) {

@@ -44,7 +44,8 @@ TEST(AudioUnderPulse, SoundTestsPassWithAPrivateServer)
     std::printf("%s\n", run.output.c_str());
     ASSERT_TRUE(run.exit_code.has_value()) << "the run under the server did not end";
     EXPECT_EQ(*run.exit_code, 0);
-    EXPECT_NE(run.output.find("[  PASSED  ]"), std::string::npos);
+    // Every test of PulseCapture ran and passed: none skipped, none missing.
+    EXPECT_NE(run.output.find("[  PASSED  ] 6 tests."), std::string::npos);
     EXPECT_EQ(run.output.find("[  SKIPPED ]"), std::string::npos);
     EXPECT_EQ(run.output.find("[  FAILED  ]"), std::string::npos);
 }
@@ -128,6 +129,16 @@ double seconds_since(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+double track_seconds(const Track& track)
+{
+    return static_cast<double>(track.left.size()) / FRAMES_PER_SECOND;
+}
+
+// The track stands for the time from frame 0's instant to the stop: its
+// first sample lies at frame 0's instant (the stop, which ends it, is read
+// right before it is asked for).
+constexpr double START_TOLERANCE_SECONDS = 0.02;
+
 class PulseCapture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -137,22 +148,33 @@ protected:
             GTEST_SKIP() << "runs under the private server that AudioUnderPulse starts";
     }
 
+    // Ends the capture and reads its track, which must run from frame 0's
+    // instant to the stop (read right before the stop is asked for).
+    Track finish_track(AudioCapture capture, std::chrono::steady_clock::time_point origin)
+    {
+        const std::string wav = temp_ / "mic.wav";
+        const double seconds = seconds_since(origin);
+        const Result<bool> written = finish_audio_wav(std::move(capture), wav);
+        EXPECT_TRUE(written && *written) << (written ? "no samples" : written.error().text());
+        const Track track = read_track(wav);
+        EXPECT_NEAR(track_seconds(track), seconds, START_TOLERANCE_SECONDS);
+        return track;
+    }
+
     std::string folder_;
     TempFolder temp_;
 };
 
-TEST_F(PulseCapture, MicrophoneHoldsThePlayedTone)
+TEST_F(PulseCapture, MicrophoneHoldsThePlayedToneFromFrameZero)
 {
-    auto capture = spawn_audio_capture(AudioSource::Microphone);
+    // Frame 0 came before the sound thread started: the track is dated from
+    // it, not from the start of the device's stream.
+    const auto origin = std::chrono::steady_clock::now() - 300ms;
+    auto capture = spawn_audio_capture(AudioSource::Microphone, { .origin = origin });
     ASSERT_TRUE(capture);
     ASSERT_EQ(testing::wait_for_recording(folder_), "");
     ASSERT_EQ(testing::play_tone(folder_, TONE_HZ, 2), "");
-    const std::string wav = temp_ / "mic.wav";
-    const Result<bool> written = finish_audio_wav(std::move(*capture), wav);
-    ASSERT_TRUE(written) << written.error().text();
-    ASSERT_TRUE(*written);
-
-    const Track track = read_track(wav);
+    const Track track = finish_track(std::move(*capture), origin);
     ASSERT_FALSE(track.left.empty());
     EXPECT_EQ(track.header.size(), WAV_HEADER_SIZE);
     const auto header = wav_header(static_cast<std::uint32_t>(track.left.size() * 8), 48000, 2, 32);
@@ -164,35 +186,50 @@ TEST_F(PulseCapture, MicrophoneHoldsThePlayedTone)
     }
 }
 
+// A busy machine leaves the capture thread waiting for a core: the sound
+// comes late, but it was captured in one piece and stays so.
+TEST_F(PulseCapture, AToneStaysWholeWhenTheDrainIsHeld)
+{
+    constexpr DWORD HOLD_MS = 400;
+    std::atomic<bool> holding { false };
+    std::atomic<int> holds { 0 };
+    const auto origin = std::chrono::steady_clock::now();
+    auto capture = spawn_audio_capture(AudioSource::Microphone, { .origin = origin, .before_drain = [&] {
+                                                                     if (holding.load()) {
+                                                                         ++holds;
+                                                                         Sleep(HOLD_MS);
+                                                                     }
+                                                                 } });
+    ASSERT_TRUE(capture);
+    ASSERT_EQ(testing::wait_for_recording(folder_), "");
+    // Every wake while the tone plays is held.
+    holding = true;
+    ASSERT_EQ(testing::play_tone(folder_, TONE_HZ, 2.5), "");
+    holding = false;
+    EXPECT_GE(holds.load(), 3);
+    const Track track = finish_track(std::move(*capture), origin);
+    const auto stretches = loud_stretches(track.left);
+    ASSERT_EQ(stretches.size(), 1u) << "the tone was split";
+    expect_tone(track.left, stretches[0], 1.0, 2.55);
+}
+
 // The sink's monitor delivers nothing while the sink is suspended, as a
 // loopback endpoint does while nothing plays.
 TEST_F(PulseCapture, ASilentStretchKeepsTheTrackAsLongAsTheCapture)
 {
-    const auto spawned = std::chrono::steady_clock::now();
-    auto capture = spawn_audio_capture(AudioSource::Microphone);
+    const auto origin = std::chrono::steady_clock::now();
+    auto capture = spawn_audio_capture(AudioSource::Microphone, { .origin = origin });
     ASSERT_TRUE(capture);
     ASSERT_EQ(testing::wait_for_recording(folder_), "");
-    // The device has started by now.
-    const auto recording = std::chrono::steady_clock::now();
     ASSERT_EQ(testing::play_tone(folder_, TONE_HZ, 1.5), "");
     ASSERT_EQ(testing::suspend_sink(folder_, true), "");
     // The silent stretch is part of what is recorded, not a wait for anything.
     Sleep(2000);
     ASSERT_EQ(testing::suspend_sink(folder_, false), "");
     ASSERT_EQ(testing::play_tone(folder_, TONE_HZ, 1), "");
-    const std::string wav = temp_ / "mic.wav";
-    const Result<bool> written = finish_audio_wav(std::move(*capture), wav);
-    const double most_seconds = seconds_since(spawned);
-    const double least_seconds = seconds_since(recording);
-    ASSERT_TRUE(written) << written.error().text();
-    ASSERT_TRUE(*written);
-
-    const Track track = read_track(wav);
-    const double track_seconds = static_cast<double>(track.left.size()) / FRAMES_PER_SECOND;
-    // The track runs from the start of the device to the stop; without the
-    // silence it would lack the suspended stretch and the device's late start.
-    EXPECT_LE(track_seconds, most_seconds + 0.05);
-    EXPECT_GE(track_seconds, least_seconds - 0.3);
+    const Track track = finish_track(std::move(*capture), origin);
+    // Without the silence the track would lack the suspended stretch and the
+    // device's late start.
     const auto stretches = loud_stretches(track.left);
     ASSERT_EQ(stretches.size(), 2u);
     expect_tone(track.left, stretches[0], 0.1, 1.55);
@@ -218,7 +255,8 @@ TEST_F(PulseCapture, ACapturePausedThroughoutWritesNoFile)
 
 TEST_F(PulseCapture, DestroyingARunningCaptureEndsItsThreadPromptly)
 {
-    auto dropped = spawn_audio_capture(AudioSource::Microphone);
+    std::atomic<int> wakes { 0 };
+    auto dropped = spawn_audio_capture(AudioSource::Microphone, { .before_drain = [&] { ++wakes; } });
     auto kept = spawn_audio_capture(AudioSource::Microphone);
     ASSERT_TRUE(dropped);
     ASSERT_TRUE(kept);
@@ -226,22 +264,25 @@ TEST_F(PulseCapture, DestroyingARunningCaptureEndsItsThreadPromptly)
     ASSERT_EQ(testing::play_tone(folder_, TONE_HZ, 2), "");
 
     std::atomic<bool> destroyed { false };
-    const auto start = std::chrono::steady_clock::now();
+    std::atomic<int> wakes_before { 0 };
     std::thread destroyer([&] {
+        wakes_before = wakes.load();
         {
             const AudioCapture gone = std::move(*dropped);
         }
         destroyed = true;
     });
-    const bool ended = testing::wait_until([&] { return destroyed.load(); }, 5s);
-    const double took = seconds_since(start);
+    const bool ended = testing::wait_until([&] { return destroyed.load(); }, 30s);
     if (!ended) {
         destroyer.detach();
         FAIL() << "destroying the capture did not end its thread";
     }
     destroyer.join();
-    // One wait of at most 100 ms, one drain and the release of the device.
-    EXPECT_LT(took, 2.0);
+    // The thread ends at its next wake: at most the one it was in when the
+    // count was read right before the destruction and the one after, however
+    // long the machine took.
+    EXPECT_LE(wakes.load() - wakes_before, 2);
+    EXPECT_GT(wakes_before, 0);
 
     // The device delivered all along, so the dropped capture was in its loop too.
     const std::string wav = temp_ / "kept.wav";
@@ -250,9 +291,9 @@ TEST_F(PulseCapture, DestroyingARunningCaptureEndsItsThreadPromptly)
     EXPECT_TRUE(*written);
 }
 
-// Wine's sound driver offers no loopback capture; the system source must
-// then end with the step's error and write nothing. Where loopback works,
-// the track is written.
+// Wine's sound driver offers no loopback capture: the system source must
+// end with the step's error and write nothing. Where loopback works, the
+// track holds what was played.
 TEST_F(PulseCapture, SystemSoundEndsCleanlyWhereLoopbackIsMissing)
 {
     auto capture = spawn_audio_capture(AudioSource::System);
@@ -261,7 +302,8 @@ TEST_F(PulseCapture, SystemSoundEndsCleanlyWhereLoopbackIsMissing)
     const std::string wav = temp_ / "sys.wav";
     const Result<bool> written = finish_audio_wav(std::move(*capture), wav);
     if (written) {
-        EXPECT_EQ(path_exists(wav), *written);
+        ASSERT_TRUE(*written) << "loopback opened but captured nothing";
+        EXPECT_EQ(loud_stretches(read_track(wav).left).size(), 1u);
         return;
     }
     EXPECT_EQ(written.error().top(), "Failed to get capture client") << written.error().text();

@@ -2,58 +2,86 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace frameloft {
 namespace {
 
-constexpr std::uint64_t MS = 1'000'000;
+constexpr std::int64_t MS = 1'000'000;
 
-// One wake of a capture: the unpaused time counted so far and the frames
-// kept, with the silence expected before them.
-struct Arrival {
-    std::uint64_t unpaused_ms;
+using Placement = SilenceFill::Placement;
+
+// One packet: the recording time at which the device captured its first
+// frame (none: no usable timestamp, with the frames its position says were
+// lost), its frames, and where it is expected to go.
+struct Packet {
+    std::optional<std::int64_t> at_ms;
     std::uint64_t frames;
-    std::uint64_t silence;
+    Placement placement;
+    std::uint64_t lost = 0;
 };
 
 struct FillCase {
     const char* name;
-    std::vector<Arrival> arrivals;
-    std::uint64_t stop_ms;
-    std::uint64_t stop_silence;
+    std::vector<Packet> packets;
+    std::int64_t stop_ms;
+    std::uint64_t length;
 };
 
-// 48 frames a millisecond; shortfalls up to 200 ms (9,600 frames) are jitter.
-TEST(SilenceFill, KeepsTheTrackAsLongAsTheUnpausedTime)
+// 48 frames a millisecond; shortfalls up to 50 ms (2,400 frames) are jitter.
+TEST(SilenceFill, PlacesEachPacketWhereTheDeviceCapturedIt)
 {
     const FillCase cases[] = {
         { "nothing ever arrives: the track stays empty", {}, 5000, 0 },
-        { "empty wakes do not start the track", { { 300, 0, 0 }, { 900, 0, 0 } }, 5000, 0 },
-        { "a steady stream needs no silence", { { 10, 480, 0 }, { 20, 480, 0 }, { 30, 480, 0 } }, 30, 0 },
-        { "the first packet is late: silence back to the start", { { 1000, 480, 47520 }, { 1010, 480, 0 } }, 1010, 0 },
-        { "a first packet that ends early needs no silence", { { 5, 480, 0 } }, 10, 0 },
-        { "a gap in the middle is filled", { { 10, 480, 0 }, { 2010, 480, 95520 }, { 2020, 480, 0 } }, 2020, 0 },
-        { "jitter within the tolerance is left alone until the stop",
-            { { 10, 480, 0 }, { 150, 480, 0 }, { 160, 480, 0 } }, 160, 6240 },
-        { "a shortfall of exactly the tolerance is left alone", { { 10, 480, 0 }, { 220, 480, 0 } }, 220, 9600 },
-        { "a shortfall just over the tolerance is filled", { { 10, 480, 0 }, { 221, 480, 9648 } }, 221, 0 },
-        { "the track is padded to the stop", { { 10, 480, 0 } }, 3010, 144000 },
-        { "a track ahead of the clock gets no silence", { { 10, 4800, 0 }, { 20, 480, 0 } }, 50, 0 },
-        { "late first packet, gap and stop together", { { 700, 480, 33120 }, { 710, 480, 0 }, { 1710, 480, 47520 } },
-            2000, 13920 },
+        { "empty packets do not start the track", { { 300, 0, {} }, { 900, 0, {} } }, 5000, 0 },
+        { "a steady stream needs no silence", { { 0, 480, {} }, { 10, 480, {} }, { 20, 480, {} } }, 30, 1440 },
+        { "the track starts at frame 0, not at the first packet",
+            { { 1000, 480, { .silence = 48000 } }, { 1010, 480, {} } }, 1020, 48960 },
+        { "a first packet stamped within the jitter still starts at frame 0", { { 5, 480, { .silence = 240 } } }, 10,
+            480 },
+        { "a packet captured before frame 0 loses its early part", { { -4, 480, { .skip = 192 } }, { 6, 480, {} } }, 16,
+            768 },
+        { "a packet wholly before frame 0 is dropped", { { -20, 480, { .skip = 480 } }, { 0, 480, {} } }, 10, 480 },
+        { "a gap in the middle is filled", { { 0, 480, {} }, { 2010, 480, { .silence = 96000 } }, { 2020, 480, {} } },
+            2030, 97440 },
+        { "a shortfall of exactly the tolerance is left alone", { { 0, 480, {} }, { 60, 480, {} } }, 70, 3360 },
+        { "a shortfall just over the tolerance is filled", { { 0, 480, {} }, { 61, 480, { .silence = 2448 } } }, 71,
+            3408 },
+        // A device thread that was starved stamps the packets it then
+        // catches up on all alike: the ones after the first show the fill
+        // was the device's lateness, and take it back.
+        { "a burst stamped late takes its fill back",
+            { { 0, 480, {} }, { 310, 480, { .silence = 14400 } }, { 310, 480, { .retract = 480, .retract_at = 480 } },
+                { 311, 480, { .retract = 432, .retract_at = 480 } } },
+            320, 15360 },
+        { "a remainder within the tolerance is taken back too",
+            { { 0, 480, {} }, { 310, 480, { .silence = 14400 } },
+                { 70, 480, { .retract = 14400, .retract_at = 480 } } },
+            80, 3840 },
+        { "no more is taken back than was filled",
+            { { 100, 480, { .silence = 4800 } }, { 90, 9600, { .retract = 960, .retract_at = 0 } },
+                { 90, 480, { .retract = 3840, .retract_at = 0 } } },
+            300, 14400 },
+        { "the stop pads the track", { { 10, 480, { .silence = 480 } } }, 3010, 144480 },
+        { "the stop cuts what the device captured after it", { { 0, 4800, {} } }, 50, 2400 },
+        { "without timestamps packets follow one another", { { std::nullopt, 480, {} }, { std::nullopt, 480, {} } }, 20,
+            960 },
+        { "without timestamps the device position's lost frames are silence",
+            { { std::nullopt, 480, {} }, { std::nullopt, 480, { .silence = 960 }, 960 } }, 40, 1920 },
     };
     for (const FillCase& c : cases) {
         SCOPED_TRACE(c.name);
-        SilenceFill fill(48000, 9600);
-        std::uint64_t total = 0;
-        for (const Arrival& arrival : c.arrivals) {
-            EXPECT_EQ(fill.silence_before(arrival.unpaused_ms * MS, arrival.frames), arrival.silence)
-                << "at " << arrival.unpaused_ms << " ms";
-            total += arrival.silence + arrival.frames;
+        SilenceFill fill(48000, 2400);
+        for (const Packet& packet : c.packets) {
+            const Placement placement = packet.at_ms ? fill.place(*packet.at_ms * MS, packet.frames)
+                                                     : fill.follow(packet.lost, packet.frames);
+            EXPECT_EQ(placement.retract, packet.placement.retract);
+            EXPECT_EQ(placement.retract_at, packet.placement.retract_at);
+            EXPECT_EQ(placement.silence, packet.placement.silence);
+            EXPECT_EQ(placement.skip, packet.placement.skip);
         }
-        EXPECT_EQ(fill.silence_at_stop(c.stop_ms * MS), c.stop_silence);
-        EXPECT_EQ(fill.frames(), total + c.stop_silence);
+        EXPECT_EQ(fill.length_at_stop(c.stop_ms * MS), c.length);
     }
 }
 
@@ -61,30 +89,30 @@ TEST(SilenceFill, CountsWholeFramesOfLongCaptures)
 {
     SilenceFill fill(48000, 0);
     // 60 s plus 0.5 ms: frames are counted without overflow or drift.
-    EXPECT_EQ(fill.silence_before(60'000'500'000, 24), 60 * 48000);
-    EXPECT_EQ(fill.silence_at_stop(60'000'500'000), 0u);
+    EXPECT_EQ(fill.place(60'000'500'000, 24).silence, 60u * 48000 + 24);
+    EXPECT_EQ(fill.length_at_stop(60'001'000'000), 60u * 48000 + 48);
 }
 
 struct Tick {
-    std::uint64_t now_ms;
+    std::int64_t now_ms;
     bool paused;
-    std::uint64_t unpaused_ms;
+    std::int64_t paused_ms;
 };
 
-TEST(UnpausedClock, CountsOnlyTheTimeOfUnpausedWakes)
+TEST(PausedClock, CountsOnlyTheTimeOfPausedWakes)
 {
     const std::vector<Tick> ticks = {
-        { 1100, false, 100 }, // started at 1000
-        { 1200, true, 100 }, // the stretch that ends in a paused wake is not counted
-        { 1900, true, 100 },
-        { 2000, false, 200 },
-        { 2000, false, 200 }, // no time passed
-        { 1990, false, 200 }, // a clock that steps back counts nothing
-        { 2500, false, 700 },
+        { 1100, false, 0 }, // started at 1000
+        { 1200, true, 100 }, // the stretch that ends in a paused wake is paused
+        { 1900, true, 800 },
+        { 2000, false, 800 },
+        { 2000, true, 800 }, // no time passed
+        { 1990, true, 800 }, // a clock that steps back counts nothing
+        { 2500, false, 800 },
     };
-    UnpausedClock clock(1000 * MS);
+    PausedClock clock(1000 * MS);
     for (const Tick& tick : ticks)
-        EXPECT_EQ(clock.tick(tick.now_ms * MS, tick.paused), tick.unpaused_ms * MS) << "at " << tick.now_ms;
+        EXPECT_EQ(clock.tick(tick.now_ms * MS, tick.paused), tick.paused_ms * MS) << "at " << tick.now_ms;
 }
 
 } // namespace

@@ -104,6 +104,37 @@ Decoded decode(const std::string& path)
     return decoded;
 }
 
+// The amplitude of a tone of `frequency` in the left channel of a file's
+// sound, decoded by the real ffmpeg.exe to 48 kHz float samples.
+double tone_amplitude(const std::string& path, double frequency, const std::string& raw_path)
+{
+    Result<SpawnedChild> run = spawn_child(real_ffmpeg,
+        { "-y", "-hide_banner", "-loglevel", "error", "-i", path, "-map", "0:a:0", "-f", "f32le", "-ac", "2", "-ar",
+            "48000", raw_path },
+        { .error_pipe = true });
+    EXPECT_TRUE(run) << run.error().text();
+    if (!run)
+        return -1;
+    const Result<ChildExit> exit = wait_child(run->child, 120s);
+    EXPECT_TRUE(exit && exit->exit_code == 0) << (exit ? exit->error_output : exit.error().text());
+    const std::string raw = read_bytes(raw_path);
+    const size_t frames = raw.size() / 8;
+    if (frames < 48000)
+        return -1;
+    // One second from the middle, clear of the encoder's edges (a Goertzel sum).
+    const size_t first = frames / 2 - 24000;
+    double real = 0;
+    double imaginary = 0;
+    for (size_t i = 0; i < 48000; ++i) {
+        float sample;
+        std::memcpy(&sample, raw.data() + 8 * (first + i), 4);
+        const double phase = 2 * std::numbers::pi * frequency * static_cast<double>(i) / 48000.0;
+        real += sample * std::cos(phase);
+        imaginary += sample * std::sin(phase);
+    }
+    return 2 * std::hypot(real, imaginary) / 48000.0;
+}
+
 class RealFfmpeg : public ::testing::Test {
 protected:
     void SetUp() override
@@ -150,11 +181,20 @@ TEST_F(RealFfmpeg, MuxesOneOrTwoWavsAsAnAacTrack)
     write_bytes(mic, float_wav(2.0, 660));
     ASSERT_EQ(read_bytes(sys).size(), 2 * 384000u + 44u);
 
-    struct Form {
+    // Each track at half scale; two are mixed, each then at a quarter.
+    const struct Form {
+        const char* name;
         std::optional<std::string> first;
         std::optional<std::string> second;
+        double sys_amplitude;
+        double mic_amplitude;
+    } forms[] = {
+        { "system sound alone", sys, std::nullopt, 0.5, 0 },
+        { "microphone alone", std::nullopt, mic, 0, 0.5 },
+        { "both mixed", sys, mic, 0.25, 0.25 },
     };
-    for (const Form& form : { Form { sys, std::nullopt }, Form { std::nullopt, mic }, Form { sys, mic } }) {
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
         const std::string output = folder / "output.mp4";
         const Result<void> muxed = mux_audio(video, form.first, form.second, output, real_ffmpeg);
         ASSERT_TRUE(muxed) << muxed.error().text();
@@ -164,6 +204,9 @@ TEST_F(RealFfmpeg, MuxesOneOrTwoWavsAsAnAacTrack)
         EXPECT_EQ(decoded.frames, frame_count);
         EXPECT_EQ(decoded.audio.rfind("aac", 0), 0u) << decoded.audio;
         EXPECT_NE(decoded.audio.find("48000 Hz, stereo"), std::string::npos) << decoded.audio;
+        const std::string raw = folder / "sound.f32";
+        EXPECT_NEAR(tone_amplitude(output, 440, raw), form.sys_amplitude, 0.05);
+        EXPECT_NEAR(tone_amplitude(output, 660, raw), form.mic_amplitude, 0.05);
     }
 }
 

@@ -87,7 +87,12 @@ TEST_F(RecordingUnderPulse, MicrophoneIsMuxedAsAacAsLongAsTheVideo)
     EXPECT_EQ(steps, expected);
     EXPECT_EQ(media->video_codec, "h264");
     EXPECT_EQ(media->audio_codec, "aac");
-    EXPECT_GT(media->video_seconds, 1.0);
+    // However few frames a busy machine grabbed, the sound runs from frame
+    // 0's instant to the stop: never shorter than the video, which the muxer
+    // cuts it to.
+    EXPECT_GT(media->video_frames, 0);
+    EXPECT_GE(media->audio_seconds, media->video_seconds - 0.1)
+        << media->video_frames << " frames, " << media->video_seconds << " s of video";
     EXPECT_NEAR(media->audio_seconds, media->video_seconds, 0.5);
 }
 
