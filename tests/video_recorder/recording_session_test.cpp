@@ -493,7 +493,9 @@ TEST_F(RecordingSession, LongGifKeepsMemoryFarBelowTheRawFrames)
     ASSERT_EQ(window.point_at(), "");
 
     WorkingSetPeak peak;
-    RecordingRun run({ 0, 0, 800, 800 }, config, { .max_frames = FRAMES, .gif_raw_backlog_bytes = BACKLOG }, nullptr);
+    // The time limit well beyond what a busy machine needs for the frames.
+    const RecordingOptions options { .max_seconds = 120, .max_frames = FRAMES, .gif_raw_backlog_bytes = BACKLOG };
+    RecordingRun run({ 0, 0, 800, 800 }, config, options, nullptr);
     const RecordingOutcome outcome = run.finish();
     const double growth_mb = peak.stop();
     ASSERT_TRUE(outcome.result.ok()) << outcome.result.error().text();
