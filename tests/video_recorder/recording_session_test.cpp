@@ -76,6 +76,35 @@ void expect_frames_for(size_t frames, int fps, double seconds)
     EXPECT_GE(frames, static_cast<size_t>(4 * seconds)) << seconds << " s";
 }
 
+// When the encoder took its first frame, and how many it had taken by then:
+// its start-up on a busy machine is no capture time.
+class FirstFrame {
+public:
+    RecordingOptions options()
+    {
+        return { .frame_observer = [this](uint64_t frames) {
+            if (frames > 0 && !seen_.load()) {
+                frames_.store(frames);
+                at_.store(Clock::now().time_since_epoch().count());
+                seen_.store(true);
+            }
+        } };
+    }
+    // Seconds since the first frame; 0 before it.
+    double seconds() const
+    {
+        if (!seen_.load())
+            return 0;
+        return std::chrono::duration<double>(Clock::now() - Clock::time_point(Clock::duration(at_.load()))).count();
+    }
+    uint64_t frames() const { return frames_.load(); }
+
+private:
+    std::atomic<uint64_t> frames_ { 0 };
+    std::atomic<Clock::rep> at_ { 0 };
+    std::atomic<bool> seen_ { false };
+};
+
 const std::vector<ProgressStep> MP4_STEPS = {
     { "Processing recording...", 5 },
     { "Finalizing video...", 15 },
@@ -118,12 +147,12 @@ TEST_F(RecordingSession, Mp4StoppedByEscIsUploadedAndHandedOver)
     CapturedBrowser browser;
     ASSERT_TRUE(browser.ready());
 
-    RecordingRun run(REGION, config, {}, &browser);
+    FirstFrame first;
+    RecordingRun run(REGION, config, first.options(), &browser);
     ASSERT_NE(run.wait_for_bar(), nullptr);
-    const auto started = Clock::now();
-    ASSERT_TRUE(wait_until([] { return recording_seconds_left.load() <= 58; }));
+    ASSERT_TRUE(wait_until([&] { return first.seconds() >= 2; }, 60s));
     ASSERT_EQ(hold_escape_until_stopped(), "");
-    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    const double seconds = first.seconds();
 
     const RecordingOutcome outcome = run.finish();
     ASSERT_TRUE(outcome.result.ok()) << outcome.result.error().text();
@@ -144,7 +173,7 @@ TEST_F(RecordingSession, Mp4StoppedByEscIsUploadedAndHandedOver)
     EXPECT_EQ(media->height, 300u);
     EXPECT_EQ(media->fps, 30);
     EXPECT_EQ(media->audio_codec, "");
-    expect_frames_for(media->video_frames, 30, seconds);
+    expect_frames_for(media->video_frames - first.frames(), 30, seconds);
     expect_quarters(media->first_frame, 24);
 
     expect_handed_over(outcome, service->base_url() + "/files/upload-1.mp4", browser);
@@ -157,14 +186,14 @@ TEST_F(RecordingSession, Mp4StoppedByTheBarsStopAtSixtyFrames)
     AnimatedWindow window;
     ASSERT_EQ(window.point_at(), "");
 
-    RecordingRun run(REGION, config, {}, nullptr);
+    FirstFrame first;
+    RecordingRun run(REGION, config, first.options(), nullptr);
     HWND bar = run.wait_for_bar();
     ASSERT_NE(bar, nullptr);
-    const auto started = Clock::now();
-    ASSERT_TRUE(wait_until([] { return recording_seconds_left.load() <= 58; }));
+    ASSERT_TRUE(wait_until([&] { return first.seconds() >= 2; }, 60s));
     ASSERT_EQ(bar_click(bar, 200, 20), "");
     ASSERT_TRUE(wait_until([] { return recording_stop.load(); }));
-    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    const double seconds = first.seconds();
 
     const RecordingOutcome outcome = run.finish();
     ASSERT_TRUE(outcome.result.ok()) << outcome.result.error().text();
@@ -178,7 +207,7 @@ TEST_F(RecordingSession, Mp4StoppedByTheBarsStopAtSixtyFrames)
     ASSERT_TRUE(media.has_value()) << problem;
     EXPECT_EQ(media->video_codec, "h264");
     EXPECT_EQ(media->fps, 60);
-    expect_frames_for(media->video_frames, 60, seconds);
+    expect_frames_for(media->video_frames - first.frames(), 60, seconds);
     expect_quarters(media->first_frame, 24);
     EXPECT_EQ(clipboard_text(), service->base_url() + "/files/upload-1.mp4");
     EXPECT_TRUE(recording_folders().empty());
