@@ -236,6 +236,45 @@ void run_control_bar(int32_t x, int32_t y) noexcept
     }
 }
 
+void close_control_bar()
+{
+    recording_stop.exchange(true);
+    if (HWND bar = control_bar_window.load())
+        PostMessageW(bar, WM_CLOSE, 0, 0);
+}
+
+ControlBarThread::~ControlBarThread()
+{
+    let_go();
+}
+
+ControlBarThread& ControlBarThread::operator=(ControlBarThread&& other)
+{
+    if (this != &other) {
+        let_go();
+        thread_ = std::move(other.thread_);
+    }
+    return *this;
+}
+
+void ControlBarThread::let_go()
+{
+    if (!thread_.joinable())
+        return;
+    close_control_bar();
+    thread_.detach();
+}
+
+ControlBarThread start_control_bar(int32_t x, int32_t y)
+{
+    try {
+        return ControlBarThread(std::thread(run_control_bar, x, y));
+    } catch (...) {
+        trace_caught_exception(L"control bar start");
+        return {};
+    }
+}
+
 LRESULT CALLBACK control_bar_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     try {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace frameloft {
 
@@ -20,6 +21,34 @@ void write_sound_switch(bool on);
 // left and top are x and y and runs its message loop until the recording
 // stops or the window goes. Never throws.
 void run_control_bar(int32_t x, int32_t y) noexcept;
+
+// Ends the bar as a recording does: sets recording_stop, then posts WM_CLOSE
+// to the bar's window when there is one (a failed post is ignored).
+void close_control_bar();
+
+// The thread of one recording's bar, never waited for. The bar is closed when
+// its owner goes, so that a recording left by an exception does not leave the
+// topmost bar on the screen with its countdown frozen.
+class ControlBarThread {
+public:
+    ControlBarThread() = default;
+    explicit ControlBarThread(std::thread thread)
+        : thread_(std::move(thread))
+    {
+    }
+    ~ControlBarThread();
+    ControlBarThread(ControlBarThread&&) = default;
+    ControlBarThread& operator=(ControlBarThread&& other);
+
+private:
+    // Closes the bar and lets its thread go, when there is one.
+    void let_go();
+
+    std::thread thread_;
+};
+
+// Starts the bar's thread; none when the thread cannot be made.
+[[nodiscard]] ControlBarThread start_control_bar(int32_t x, int32_t y);
 
 LRESULT CALLBACK control_bar_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 

@@ -50,7 +50,10 @@ void paint(HWND window)
     // The paint rectangle is needed, so not PaintDc; EndPaint on every way out.
     const ScopeExit end_paint([&] { EndPaint(window, &ps); });
     fill(dc, ps.rcPaint, BACKGROUND);
-    fill(dc, { ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.top + 1 }, TOP_LINE);
+    // The line is the window's top row: a repaint of an area below it draws
+    // none (an upside-down rectangle would still be filled).
+    if (ps.rcPaint.top < 1)
+        fill(dc, { ps.rcPaint.left, 0, ps.rcPaint.right, 1 }, TOP_LINE);
 
     std::string line = "Processing... 0%";
     int32_t width = 0;

@@ -1,7 +1,6 @@
 #include "audio/audio_capture.hpp"
 #include "capture/frame_grabber.hpp"
 #include "common/files.hpp"
-#include "common/trace.hpp"
 #include "ffmpeg/ffmpeg.hpp"
 #include "gif/gif_encoder.hpp"
 #include "hand_over/hand_over.hpp"
@@ -22,7 +21,6 @@
 
 #include <chrono>
 #include <optional>
-#include <thread>
 
 namespace frameloft {
 namespace {
@@ -33,36 +31,6 @@ using namespace std::chrono_literals;
 constexpr auto START_DELAY = 50ms;
 constexpr auto PAUSE_POLL = 30ms;
 constexpr auto COMPLETE_HOLD = 250ms;
-
-// The bar's thread is never waited for: it ends when its window closes.
-class DetachedThread {
-public:
-    DetachedThread() = default;
-    explicit DetachedThread(std::thread thread)
-        : thread_(std::move(thread))
-    {
-    }
-    ~DetachedThread()
-    {
-        if (thread_.joinable())
-            thread_.detach();
-    }
-    DetachedThread(DetachedThread&&) = default;
-    DetachedThread& operator=(DetachedThread&&) = default;
-
-private:
-    std::thread thread_;
-};
-
-DetachedThread start_control_bar(int32_t x, int32_t y)
-{
-    try {
-        return DetachedThread(std::thread(run_control_bar, x, y));
-    } catch (...) {
-        trace_caught_exception(L"control bar start");
-        return {};
-    }
-}
 
 bool key_down(int key)
 {
@@ -153,7 +121,7 @@ private:
         if (encoder_)
             writer_.emplace(*encoder_);
         else
-            gif_.emplace();
+            gif_.emplace(GifEncoderOptions { .raw_backlog_bytes = options_.gif_raw_backlog_bytes });
     }
 
     // Grabs a frame per pass at the frame rate until the stop flag, Esc or
@@ -201,6 +169,8 @@ private:
             }
 
             take_frame();
+            if (options_.frame_observer)
+                options_.frame_observer(frame_count_);
             pace(deadline);
             running = seconds < options_.max_seconds && frame_count_ < max_frames_;
         }
@@ -256,9 +226,7 @@ private:
 
     Tracks end_capture()
     {
-        recording_stop.exchange(true);
-        if (HWND bar = control_bar_window.load())
-            PostMessageW(bar, WM_CLOSE, 0, 0);
+        close_control_bar();
         if (writer_) {
             writer_->drain();
             frame_count_ = writer_->written();
@@ -361,7 +329,8 @@ private:
     std::optional<std::string> ffmpeg_path_;
     std::optional<VideoEncoder> encoder_;
     std::optional<FrameWriter> writer_;
-    DetachedThread bar_thread_;
+    // Closes the bar also when an exception leaves the session.
+    ControlBarThread bar_thread_;
     std::optional<AudioCapture> system_sound_;
     std::optional<AudioCapture> mic_sound_;
     std::optional<GifEncoder> gif_;

@@ -3,6 +3,7 @@
 #include "common/error.hpp"
 #include "config/config.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -20,9 +21,16 @@ struct RecordingOptions {
     uint32_t max_seconds = MAX_RECORDING_SECONDS;
     // The limit of frames; 0 means max_seconds' worth at the frame rate.
     uint64_t max_frames = 0;
+    // The bytes of raw frames that may wait for the GIF encoder (GIF mode);
+    // 0 means the encoder's own bound. Tests lower it to see the bound hold.
+    size_t gif_raw_backlog_bytes = 0;
     // Told each text and percentage the progress window is given, on the
     // recording's thread, so that tests can follow the processing.
     std::function<void(std::string_view text, uint32_t percent)> progress_observer;
+    // Told the number of frames kept after each recorded pass of the capture,
+    // on the recording's thread, so that tests can follow the capture or make
+    // it fail the way a frame whose memory cannot be had does.
+    std::function<void(uint64_t frames)> frame_observer;
 };
 
 // Records the rectangle (virtual-screen pixels) until the control bar's Stop,

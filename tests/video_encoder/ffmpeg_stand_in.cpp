@@ -3,13 +3,17 @@
 //
 // behaviour.txt: lines "<token> <action> [error text]". The first line whose
 // token is one of the arguments ("*": any run) decides; without one the run
-// exits with 0. Actions: an exit code; "hang" (read the input to its end, then
-// never exit); "stall" (never read the input, never exit). The error text
-// (with \n and \xHH escapes) is written to standard error before the exit.
+// exits with 0. Actions: an exit code; an exit code with "@<bytes>" (read only
+// that many bytes of the input, then exit: dying part-way); "hang" (read the
+// input to its end, then never exit); "stall" (never read the input, never
+// exit). The error text (with \n and \xHH escapes) is written to standard
+// error before the exit.
 #include <windows.h>
 
 #include <shellapi.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -105,14 +109,25 @@ const char* stream_type(DWORD which)
     }
 }
 
-std::string read_input_to_end()
+// Reads the input to its end, or until limit bytes have been read.
+std::string read_input(unsigned long long limit)
 {
     unsigned long long total = 0;
     char buffer[65536];
     DWORD got = 0;
-    while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &got, nullptr) && got > 0)
+    while (total < limit) {
+        const DWORD want = static_cast<DWORD>(std::min<unsigned long long>(sizeof buffer, limit - total));
+        if (!ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, want, &got, nullptr) || got == 0)
+            break;
         total += got;
+    }
     return std::to_string(total);
+}
+
+unsigned long long input_limit(const std::string& action)
+{
+    const size_t at = action.find('@');
+    return at == std::string::npos ? ULLONG_MAX : std::strtoull(action.c_str() + at + 1, nullptr, 10);
 }
 
 void append_record(const std::wstring& folder, const std::string& input_bytes)
@@ -142,7 +157,7 @@ int main()
         append_record(folder, "unread");
         Sleep(INFINITE);
     }
-    append_record(folder, read_input_to_end());
+    append_record(folder, read_input(input_limit(chosen.action)));
     if (!chosen.error_text.empty()) {
         DWORD written = 0;
         WriteFile(GetStdHandle(STD_ERROR_HANDLE), chosen.error_text.data(),

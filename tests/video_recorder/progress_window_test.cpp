@@ -1,5 +1,6 @@
 #include "video_recorder/progress_window.hpp"
 
+#include "common/handle.hpp"
 #include "overlay/overlay_driver.hpp"
 #include "support/wait_until.hpp"
 #include "video_recorder/progress_layout.hpp"
@@ -18,6 +19,8 @@ using namespace std::chrono_literals;
 using testing::screen_shows;
 using testing::wait_until;
 
+constexpr COLORREF BACKGROUND = 0x221818;
+constexpr COLORREF TOP_LINE = 0x504040;
 constexpr COLORREF TRACK = 0x3A3030;
 constexpr COLORREF FILL = 0x6045E9;
 
@@ -66,6 +69,50 @@ TEST(ProgressWindow, ShowsThePercentageNearTheLowerRightCorner)
     close_processing_overlay(state);
     EXPECT_EQ(ended.wait_for(20s), std::future_status::ready);
     EXPECT_FALSE(IsWindow(window));
+}
+
+// Read from the window itself, so that what a paint left is seen as soon as it returns.
+COLORREF client_pixel(HWND window, int x, int y)
+{
+    const WindowDc dc(window, GetDC(window));
+    return GetPixel(dc.get(), x, y);
+}
+
+void mark(HWND window, const RECT& rect, COLORREF colour)
+{
+    const WindowDc dc(window, GetDC(window));
+    const UniqueBrush brush(CreateSolidBrush(colour));
+    FillRect(dc.get(), &rect, brush.get());
+}
+
+TEST(ProgressWindow, TopLineIsTheWindowsTopRowAlsoInAPartialRepaint)
+{
+    ProcessingState state = make_processing_state("Uploading...", 75);
+    auto ended = start(state);
+    ASSERT_TRUE(wait_until([&] { return state.window->load() && IsWindowVisible(state.window->load()); }));
+    HWND window = state.window->load();
+    // Right of the text and above the track: only the background and the line reach it.
+    constexpr int X = 292;
+
+    InvalidateRect(window, nullptr, FALSE);
+    UpdateWindow(window);
+    EXPECT_EQ(client_pixel(window, X, 0), TOP_LINE);
+    EXPECT_EQ(client_pixel(window, X, 1), BACKGROUND);
+
+    // Marks inside and outside the area repainted, to see that it was repainted and nothing else.
+    constexpr COLORREF MARK = RGB(0, 255, 0);
+    mark(window, { 0, 0, 300, 62 }, MARK);
+    RECT part { 0, 20, 300, 36 };
+    InvalidateRect(window, &part, FALSE);
+    UpdateWindow(window);
+    EXPECT_EQ(client_pixel(window, X, 20), BACKGROUND) << "no line across the middle";
+    EXPECT_EQ(client_pixel(window, X, 21), BACKGROUND);
+    EXPECT_EQ(client_pixel(window, X, 0), MARK) << "only the area asked for is repainted";
+    EXPECT_EQ(client_pixel(window, X, 19), MARK);
+    EXPECT_EQ(client_pixel(window, X, 36), MARK);
+
+    close_processing_overlay(state);
+    EXPECT_EQ(ended.wait_for(20s), std::future_status::ready);
 }
 
 TEST(ProgressWindow, CloseBeforeTheWindowExistsStillEndsIt)

@@ -1,6 +1,7 @@
 #include "session_fixture.hpp"
 
 #include "capture/pixels.hpp"
+#include "common/files.hpp"
 #include "ffmpeg_decoder.hpp"
 #include "gif/gif_encoder.hpp"
 #include "gif_structure.hpp"
@@ -18,8 +19,11 @@
 
 #include <psapi.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace frameloft::testing {
 namespace {
@@ -72,6 +76,35 @@ void expect_frames_for(size_t frames, int fps, double seconds)
     EXPECT_GE(frames, static_cast<size_t>(4 * seconds)) << seconds << " s";
 }
 
+// When the encoder took its first frame, and how many it had taken by then:
+// its start-up on a busy machine is no capture time.
+class FirstFrame {
+public:
+    RecordingOptions options()
+    {
+        return { .frame_observer = [this](uint64_t frames) {
+            if (frames > 0 && !seen_.load()) {
+                frames_.store(frames);
+                at_.store(Clock::now().time_since_epoch().count());
+                seen_.store(true);
+            }
+        } };
+    }
+    // Seconds since the first frame; 0 before it.
+    double seconds() const
+    {
+        if (!seen_.load())
+            return 0;
+        return std::chrono::duration<double>(Clock::now() - Clock::time_point(Clock::duration(at_.load()))).count();
+    }
+    uint64_t frames() const { return frames_.load(); }
+
+private:
+    std::atomic<uint64_t> frames_ { 0 };
+    std::atomic<Clock::rep> at_ { 0 };
+    std::atomic<bool> seen_ { false };
+};
+
 const std::vector<ProgressStep> MP4_STEPS = {
     { "Processing recording...", 5 },
     { "Finalizing video...", 15 },
@@ -114,12 +147,12 @@ TEST_F(RecordingSession, Mp4StoppedByEscIsUploadedAndHandedOver)
     CapturedBrowser browser;
     ASSERT_TRUE(browser.ready());
 
-    RecordingRun run(REGION, config, {}, &browser);
+    FirstFrame first;
+    RecordingRun run(REGION, config, first.options(), &browser);
     ASSERT_NE(run.wait_for_bar(), nullptr);
-    const auto started = Clock::now();
-    ASSERT_TRUE(wait_until([] { return recording_seconds_left.load() <= 58; }));
+    ASSERT_TRUE(wait_until([&] { return first.seconds() >= 2; }, 60s));
     ASSERT_EQ(hold_escape_until_stopped(), "");
-    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    const double seconds = first.seconds();
 
     const RecordingOutcome outcome = run.finish();
     ASSERT_TRUE(outcome.result.ok()) << outcome.result.error().text();
@@ -140,7 +173,7 @@ TEST_F(RecordingSession, Mp4StoppedByEscIsUploadedAndHandedOver)
     EXPECT_EQ(media->height, 300u);
     EXPECT_EQ(media->fps, 30);
     EXPECT_EQ(media->audio_codec, "");
-    expect_frames_for(media->video_frames, 30, seconds);
+    expect_frames_for(media->video_frames - first.frames(), 30, seconds);
     expect_quarters(media->first_frame, 24);
 
     expect_handed_over(outcome, service->base_url() + "/files/upload-1.mp4", browser);
@@ -153,14 +186,14 @@ TEST_F(RecordingSession, Mp4StoppedByTheBarsStopAtSixtyFrames)
     AnimatedWindow window;
     ASSERT_EQ(window.point_at(), "");
 
-    RecordingRun run(REGION, config, {}, nullptr);
+    FirstFrame first;
+    RecordingRun run(REGION, config, first.options(), nullptr);
     HWND bar = run.wait_for_bar();
     ASSERT_NE(bar, nullptr);
-    const auto started = Clock::now();
-    ASSERT_TRUE(wait_until([] { return recording_seconds_left.load() <= 58; }));
+    ASSERT_TRUE(wait_until([&] { return first.seconds() >= 2; }, 60s));
     ASSERT_EQ(bar_click(bar, 200, 20), "");
     ASSERT_TRUE(wait_until([] { return recording_stop.load(); }));
-    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    const double seconds = first.seconds();
 
     const RecordingOutcome outcome = run.finish();
     ASSERT_TRUE(outcome.result.ok()) << outcome.result.error().text();
@@ -174,7 +207,7 @@ TEST_F(RecordingSession, Mp4StoppedByTheBarsStopAtSixtyFrames)
     ASSERT_TRUE(media.has_value()) << problem;
     EXPECT_EQ(media->video_codec, "h264");
     EXPECT_EQ(media->fps, 60);
-    expect_frames_for(media->video_frames, 60, seconds);
+    expect_frames_for(media->video_frames - first.frames(), 60, seconds);
     expect_quarters(media->first_frame, 24);
     EXPECT_EQ(clipboard_text(), service->base_url() + "/files/upload-1.mp4");
     EXPECT_TRUE(recording_folders().empty());
@@ -315,6 +348,88 @@ TEST_F(RecordingSession, EncoderFailureGivesItsWholeErrorOutput)
     EXPECT_TRUE(wait_until([] { return FindWindowW(L"FrameloftProcessingOverlay", nullptr) == nullptr; }, 3s));
 }
 
+TEST_F(RecordingSession, ExceptionOutOfTheCaptureClosesTheBar)
+{
+    use_ffmpeg_folder(std::nullopt);
+    save(VideoSettings { .record_system_audio = false }, false, false);
+    AnimatedWindow window;
+    ASSERT_EQ(window.point_at(), "");
+
+    // As when the memory for a frame cannot be had, once the bar is up.
+    const RecordingOptions options { .max_seconds = 20, .frame_observer = [](uint64_t frames) {
+                                        if (frames >= 3 && control_bar_window.load())
+                                            throw std::bad_alloc();
+                                    } };
+    RecordingRun run(REGION, config, options, nullptr);
+    const RecordingOutcome outcome = run.finish();
+    ASSERT_FALSE(outcome.result.ok());
+    EXPECT_EQ(outcome.result.error().text(), "threw: std::bad_alloc");
+    EXPECT_TRUE(control_bar_gone());
+    EXPECT_TRUE(recording_stop.load());
+    EXPECT_TRUE(outcome.steps.empty());
+    EXPECT_EQ(request_count(), 0u);
+    EXPECT_TRUE(recording_folders().empty());
+}
+
+// Each way the MP4 side can fail after the capture, with the text the caller shows.
+TEST_F(RecordingSession, Mp4FailuresGiveTheirTexts)
+{
+    TempFolder missing;
+    const auto unreadable = read_file(missing / "video_stream.mp4");
+    ASSERT_FALSE(unreadable.ok());
+    struct Case {
+        const char* name;
+        const char* behaviour; // of the stand-in ffmpeg.exe
+        std::string failure; // "" for success
+        ProgressStep last_step;
+    };
+    const Case cases[] = {
+        // It writes no file: there is nothing to read back.
+        { "no MP4 written", "lavfi 1\nrawvideo 0\n", "Failed to read encoded MP4: " + unreadable.error().text(),
+            { "Preparing upload...", 65 } },
+        // It takes two frames, then dies: later frames are lost, the capture goes on to its limit.
+        { "dies after two frames", "lavfi 1\nrawvideo 3@960000 [libx264 @ 02] died\\n\n",
+            "ffmpeg (libx264) failed with error:\n[libx264 @ 02] died\n", { "Finalizing video...", 15 } },
+        // It dies before the first frame: nothing was recorded.
+        { "dies at once", "lavfi 1\nrawvideo 3@0 gone\n", "", {} },
+    };
+    save(VideoSettings { .max_fps = 30, .record_system_audio = false }, false, false);
+    AnimatedWindow window;
+    ASSERT_EQ(window.point_at(), "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandIn stand_in;
+        stand_in.behave(c.behaviour);
+        use_ffmpeg_folder(stand_in.folder());
+        service->clear_requests();
+        std::atomic<uint64_t> frames { 0 };
+        RecordingOptions options { .max_seconds = 2 };
+        options.frame_observer = [&](uint64_t kept) { frames.store(kept); };
+
+        RecordingRun run(REGION, config, options, nullptr);
+        const RecordingOutcome outcome = run.finish();
+        if (c.failure.empty()) {
+            EXPECT_TRUE(outcome.result.ok()) << outcome.result.error().text();
+            EXPECT_TRUE(outcome.steps.empty());
+        } else {
+            ASSERT_FALSE(outcome.result.ok());
+            EXPECT_EQ(outcome.result.error().text(), c.failure);
+            ASSERT_FALSE(outcome.steps.empty());
+            EXPECT_EQ(outcome.steps.back(), c.last_step);
+            EXPECT_TRUE(outcome.folder_seen);
+        }
+        // A write that fails does not end the capture: it runs to its time limit.
+        EXPECT_EQ(recording_seconds_left.load(), 0u);
+        if (std::string(c.behaviour).find('@') != std::string::npos) {
+            EXPECT_LE(frames.load(), 3u) << "frames counted that the encoder never took";
+        }
+        EXPECT_EQ(request_count(), 0u);
+        EXPECT_TRUE(recording_folders().empty());
+        EXPECT_TRUE(wait_until([] { return FindWindowW(L"FrameloftProcessingOverlay", nullptr) == nullptr; }, 3s));
+        EXPECT_TRUE(control_bar_gone());
+    }
+}
+
 TEST_F(RecordingSession, PauseStopsCountdownAndFramesUntilResumed)
 {
     use_ffmpeg_folder(std::nullopt);
@@ -350,22 +465,69 @@ TEST_F(RecordingSession, PauseStopsCountdownAndFramesUntilResumed)
     EXPECT_LE(recording_seconds_left.load(), 1u);
 }
 
-// 20 s of an 800 × 800 region in GIF mode: the frames go to the GIF encoder
-// as they come, so the process never holds them all.
+// The most working set seen while it ran, polled on a thread of its own, so
+// that what earlier tests of the process used does not count.
+class WorkingSetPeak {
+public:
+    WorkingSetPeak()
+        : before_(working_set())
+        , poller_([this] {
+            while (!stop_.load()) {
+                peak_.store(std::max(peak_.load(), working_set()));
+                Sleep(5);
+            }
+        })
+    {
+    }
+    ~WorkingSetPeak() { stop(); }
+
+    // The growth over the working set at the start, in MB.
+    double stop()
+    {
+        if (poller_.joinable()) {
+            stop_.store(true);
+            poller_.join();
+        }
+        return (std::max(peak_.load(), before_) - before_) / 1e6;
+    }
+
+private:
+    static size_t working_set()
+    {
+        PROCESS_MEMORY_COUNTERS counters { .cb = sizeof(PROCESS_MEMORY_COUNTERS) };
+        GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+        return counters.WorkingSetSize;
+    }
+
+    size_t before_;
+    std::atomic<size_t> peak_ { 0 };
+    std::atomic<bool> stop_ { false };
+    std::thread poller_;
+};
+
+// A long 800 × 800 recording in GIF mode: the frames go to the GIF encoder as
+// they come, so the process holds at most the encoder's backlog of raw frames,
+// however far the encoder falls behind on a busy machine, and never them all.
+// The frame count is fixed, not the time, so the raw size does not depend on
+// how fast the machine grabs.
 TEST_F(RecordingSession, LongGifKeepsMemoryFarBelowTheRawFrames)
 {
+    constexpr uint64_t FRAMES = 150; // 384 MB of raw frames
+    constexpr size_t BACKLOG = 16 << 20;
+    // The backlog, frames deflated beyond it, those being encoded and the file.
+    constexpr double LIMIT_MB = 128;
     use_ffmpeg_folder(std::nullopt);
     save(VideoSettings { .max_resolution = "800x800", .max_fps = 30, .record_system_audio = false }, false, false);
     AnimatedWindow window;
     ASSERT_EQ(window.point_at(), "");
-    PROCESS_MEMORY_COUNTERS before { .cb = sizeof(PROCESS_MEMORY_COUNTERS) };
-    GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before);
 
-    RecordingRun run({ 0, 0, 800, 800 }, config, { .max_seconds = 20 }, nullptr);
+    WorkingSetPeak peak;
+    // The time limit well beyond what a busy machine needs for the frames.
+    const RecordingOptions options { .max_seconds = 120, .max_frames = FRAMES, .gif_raw_backlog_bytes = BACKLOG };
+    RecordingRun run({ 0, 0, 800, 800 }, config, options, nullptr);
     const RecordingOutcome outcome = run.finish();
+    const double growth_mb = peak.stop();
     ASSERT_TRUE(outcome.result.ok()) << outcome.result.error().text();
-    PROCESS_MEMORY_COUNTERS after { .cb = sizeof(PROCESS_MEMORY_COUNTERS) };
-    GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after);
 
     const auto bytes = uploaded();
     ASSERT_TRUE(bytes.has_value());
@@ -373,11 +535,10 @@ TEST_F(RecordingSession, LongGifKeepsMemoryFarBelowTheRawFrames)
     const auto structure = read_gif_structure({ bytes->begin(), bytes->end() }, problem);
     ASSERT_TRUE(structure.has_value()) << problem;
     const double raw_mb = structure->frames.size() * 800.0 * 800 * 4 / 1e6;
-    const double peak_mb = after.PeakWorkingSetSize / 1e6;
-    std::printf("%zu frames of 800x800: raw %.0f MB; peak working set %.0f MB (%.0f MB before)\n",
-        structure->frames.size(), raw_mb, peak_mb, before.WorkingSetSize / 1e6);
-    EXPECT_GE(structure->frames.size(), 100u);
-    EXPECT_LT(peak_mb, raw_mb / 3);
+    std::printf("%zu frames of 800x800: raw %.0f MB; working set grew by %.0f MB\n", structure->frames.size(), raw_mb,
+        growth_mb);
+    ASSERT_EQ(structure->frames.size(), FRAMES) << "the capture's time limit came first";
+    EXPECT_LT(growth_mb, LIMIT_MB);
 }
 
 } // namespace

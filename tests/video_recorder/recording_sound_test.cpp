@@ -2,7 +2,9 @@
 
 #include "media_probe.hpp"
 #include "pulse_server.hpp"
+#include "stand_in.hpp"
 #include "support/temp_folder.hpp"
+#include "support/wait_until.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,8 @@
 
 namespace frameloft::testing {
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr RECT REGION = AnimatedWindow::SCREEN_RECT;
 
@@ -29,7 +33,7 @@ TEST(RecordingSound, TestsPassWithAPrivateServer)
     std::printf("%s\n", run.output.c_str());
     ASSERT_TRUE(run.exit_code.has_value()) << "the run under the server did not end";
     EXPECT_EQ(*run.exit_code, 0);
-    EXPECT_NE(run.output.find("[  PASSED  ] 2 tests"), std::string::npos);
+    EXPECT_NE(run.output.find("[  PASSED  ] 3 tests"), std::string::npos);
 }
 
 class RecordingUnderPulse : public RecordingSession {
@@ -41,9 +45,10 @@ protected:
         RecordingSession::SetUp();
     }
 
-    std::optional<MediaInfo> record(std::vector<ProgressStep>& steps)
+    // A recording of the microphone while a tone plays, encoded by the ffmpeg.exe in the folder.
+    RecordingOutcome record_tone(const std::string& ffmpeg_folder)
     {
-        use_ffmpeg_folder(real_ffmpeg_folder());
+        use_ffmpeg_folder(ffmpeg_folder);
         save(VideoSettings { .max_fps = 30, .record_system_audio = false, .record_mic_audio = true }, false, false);
         AnimatedWindow window;
         EXPECT_EQ(window.point_at(), "");
@@ -54,11 +59,17 @@ protected:
             const std::string recording = wait_for_recording(folder);
             return recording.empty() ? play_tone(folder, 1000, 4.5) : recording;
         });
-        const RecordingOutcome outcome = run.finish();
+        RecordingOutcome outcome = run.finish();
         EXPECT_EQ(tone.get(), "");
+        EXPECT_TRUE(recording_folders().empty());
+        return outcome;
+    }
+
+    std::optional<MediaInfo> record(std::vector<ProgressStep>& steps)
+    {
+        const RecordingOutcome outcome = record_tone(real_ffmpeg_folder());
         steps = outcome.steps;
         EXPECT_TRUE(outcome.result.ok()) << (outcome.result.ok() ? "" : outcome.result.error().text());
-        EXPECT_TRUE(recording_folders().empty());
         const auto bytes = uploaded();
         if (!bytes)
             return std::nullopt;
@@ -111,6 +122,22 @@ TEST_F(RecordingUnderPulse, SoundSwitchedOffUploadsTheVideoAlone)
     };
     EXPECT_EQ(steps, expected);
     EXPECT_EQ(media->audio_codec, "");
+}
+
+TEST_F(RecordingUnderPulse, FailedMuxEndsTheSessionWithItsText)
+{
+    StandIn stand_in;
+    stand_in.behave("lavfi 1\n-shortest 1 [aac @ 03] mux broke\\n\n");
+    const RecordingOutcome outcome = record_tone(stand_in.folder());
+    ASSERT_FALSE(outcome.result.ok());
+    EXPECT_EQ(outcome.result.error().text(), "ffmpeg audio muxing failed:\n[aac @ 03] mux broke\n");
+    ASSERT_FALSE(outcome.steps.empty());
+    EXPECT_EQ(outcome.steps.back(), (ProgressStep { "Muxing audio...", 45 }));
+    EXPECT_EQ(request_count(), 0u);
+    const auto calls = stand_in.calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_NE(calls.back().command_line.find("mic.wav"), std::string::npos) << calls.back().command_line;
+    EXPECT_TRUE(wait_until([] { return FindWindowW(L"FrameloftProcessingOverlay", nullptr) == nullptr; }, 3s));
 }
 
 } // namespace

@@ -91,8 +91,13 @@ HWND RecordingRun::wait_for_bar() const
 
 RecordingOutcome RecordingRun::finish()
 {
-    if (result_.wait_for(180s) == std::future_status::ready)
-        outcome_.result = result_.get();
+    if (result_.wait_for(180s) == std::future_status::ready) {
+        try {
+            outcome_.result = result_.get();
+        } catch (const std::exception& thrown) {
+            outcome_.result = Error(std::string("threw: ") + thrown.what());
+        }
+    }
     std::lock_guard lock(mutex_);
     return outcome_;
 }
@@ -132,8 +137,14 @@ void RecordingSession::SetUp()
     ASSERT_TRUE(recording_folders().empty());
 }
 
+bool control_bar_gone()
+{
+    return wait_until([] { return FindWindowW(L"FrameloftControlBar", L"Frameloft Recording") == nullptr; }, 10s);
+}
+
 void RecordingSession::TearDown()
 {
+    EXPECT_TRUE(control_bar_gone()) << "a control bar is left on the screen";
     SetEnvironmentVariableW(L"PATH", saved_path_ ? saved_path_->c_str() : nullptr);
 }
 

@@ -73,7 +73,8 @@ public:
 
     // Waits for the control bar; its window or null.
     HWND wait_for_bar() const;
-    // Waits (bounded) for the call to return.
+    // Waits (bounded) for the call to return; an exception out of it becomes
+    // an error "threw: {what}".
     RecordingOutcome finish();
 
 private:
@@ -86,6 +87,10 @@ private:
 // The folders named like a recording of this process in the temporary directory.
 std::vector<std::string> recording_folders();
 
+// Waits (bounded) until no control bar window is left; false when one stays.
+[[nodiscard]] bool control_bar_gone();
+
+// Ends each test by checking that its recording left no control bar behind.
 class RecordingSession : public ::testing::Test {
 protected:
     void SetUp() override;
