@@ -6,8 +6,8 @@
 #include "common/utf.hpp"
 #include "common/win_buffer.hpp"
 #include "ffmpeg/file_owner.hpp"
-#include "hand_over/linux_tools.hpp"
 #include "no_ffmpeg_elsewhere.hpp"
+#include "support/linux_command.hpp"
 #include "support/temp_folder.hpp"
 
 #include <sddl.h>
@@ -163,9 +163,10 @@ TEST_F(FindFfmpeg, SymbolicLinksAreFollowed)
 {
     const testing::LinuxFolder folder;
     put_program(folder.windows_path("real\\ffmpeg.exe"));
-    const auto made = testing::run_linux("cd " + folder.unix_path("") + " && mkdir linked dangling" + " && ln -s "
-        + folder.unix_path("real/ffmpeg.exe") + " linked/ffmpeg.exe" + " && ln -s "
-        + folder.unix_path("gone/ffmpeg.exe") + " dangling/ffmpeg.exe");
+    const auto made = testing::run_linux({ "sh", "-c",
+        "mkdir \"$1/linked\" \"$1/dangling\" && ln -s \"$1/real/ffmpeg.exe\" \"$1/linked/ffmpeg.exe\""
+        " && ln -s \"$1/gone/ffmpeg.exe\" \"$1/dangling/ffmpeg.exe\"",
+        "sh", folder.unix_path("") });
     ASSERT_TRUE(made && made->exit_code == 0) << (made ? made->output : "ln did not run");
 
     set_path(folder.windows_path("dangling"));
