@@ -243,10 +243,9 @@ struct FailureCase {
     std::string text; // the box's whole text; {config} stands for config.toml's path
 };
 
-// "Access denied." is Wine's text for error 5.
-
 TEST(SaveAndClose, ShowsTheFirstFailureInOneBoxAndThenTellsTheDaemon)
 {
+    // "Access denied." is Wine's text for error 5.
     const FailureCase cases[] = {
         { "both files unwritable: config.toml's failure alone", true, true,
             "Failed to save config.toml:\nFailed to write config file to {config}: Access denied. (os error 5)" },
