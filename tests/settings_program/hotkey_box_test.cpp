@@ -67,6 +67,28 @@ const HotkeyCase CASES[] = {
     { { "shift+Delete" }, L"" },
 };
 
+// A combination such as "ctrl+shift+a" as a user types it: the modifiers
+// go down, the key goes down and up, and the modifiers are let go after it
+// (xdotool's own "key ctrl+a" lets them go before the key).
+std::vector<std::string> typed(const std::string& combination)
+{
+    std::vector<std::string> parts;
+    for (size_t from = 0;;) {
+        const size_t plus = combination.find('+', from);
+        parts.push_back(combination.substr(from, plus - from));
+        if (plus == std::string::npos)
+            break;
+        from = plus + 1;
+    }
+    std::vector<std::string> arguments;
+    for (size_t i = 0; i + 1 < parts.size(); ++i)
+        arguments.insert(arguments.end(), { "keydown", parts[i] });
+    arguments.insert(arguments.end(), { "key", parts.back() });
+    for (size_t i = parts.size() - 1; i-- > 0;)
+        arguments.insert(arguments.end(), { "keyup", parts[i] });
+    return arguments;
+}
+
 std::string describe(const std::vector<std::string>& keys)
 {
     std::ostringstream text;
@@ -121,8 +143,10 @@ TEST_F(HotkeyBoxes, WriteTheCombinationThatIsPressed)
         const std::string what = describe(c.keys);
         program_.send(screenshot_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"before"));
         std::vector<std::string> arguments = click(screenshot_);
-        for (const std::string& key : c.keys)
-            arguments.insert(arguments.end(), { "key", key });
+        for (const std::string& key : c.keys) {
+            const std::vector<std::string> keys = typed(key);
+            arguments.insert(arguments.end(), keys.begin(), keys.end());
+        }
         ASSERT_EQ(xdotool(arguments), "") << what;
 
         if (c.text) {
@@ -139,6 +163,65 @@ TEST_F(HotkeyBoxes, WriteTheCombinationThatIsPressed)
             EXPECT_EQ(parsed->modifiers, c.modifiers | HOTKEY_MOD_NOREPEAT) << what;
             EXPECT_EQ(parsed->virtual_key, c.virtual_key) << what;
         }
+    }
+}
+
+// A key-up posted alone, as Windows 10 and 11 send PrintScreen (Wine sends a
+// key-down as well), with a modifier held on the keyboard for real.
+struct KeyUpCase {
+    const char* held; // xdotool name of the held modifier, or none
+    const wchar_t* held_with_f9; // the text that the held modifier and F9 give
+    UINT message;
+    UINT virtual_key;
+    std::optional<std::wstring> text; // none: the key-up changes nothing
+};
+
+const KeyUpCase KEY_UP_CASES[] = {
+    { nullptr, nullptr, WM_KEYUP, VK_SNAPSHOT, L"PrintScreen" },
+    { "Control_L", L"Ctrl + F9", WM_KEYUP, VK_SNAPSHOT, L"Ctrl + PrintScreen" },
+    { "Shift_L", L"Shift + F9", WM_KEYUP, VK_SNAPSHOT, L"Shift + PrintScreen" },
+    { "Alt_L", L"Alt + F9", WM_SYSKEYUP, VK_SNAPSHOT, L"Alt + PrintScreen" },
+    { "Control_L", L"Ctrl + F9", WM_KEYUP, 'A', std::nullopt },
+    { "Alt_L", L"Alt + F9", WM_SYSKEYUP, VK_F10, std::nullopt },
+    { nullptr, nullptr, WM_KEYUP, VK_BACK, std::nullopt },
+    { nullptr, nullptr, WM_KEYUP, VK_SPACE, std::nullopt },
+};
+
+// A key-up's lParam: one repeat, the key was down, it goes up; Alt held for the system key-up.
+LPARAM key_up_lparam(UINT message, UINT virtual_key)
+{
+    const LPARAM scan = MapVirtualKeyW(virtual_key, MAPVK_VK_TO_VSC);
+    return 1 | (scan << 16) | (message == WM_SYSKEYUP ? 1 << 29 : 0) | (1 << 30) | (LPARAM(1) << 31);
+}
+
+TEST_F(HotkeyBoxes, TakePrintScreensKeyUpAsItsPress)
+{
+    for (const KeyUpCase& c : KEY_UP_CASES) {
+        const std::string what
+            = std::string(c.held ? c.held : "no modifier") + " key-up " + std::to_string(c.virtual_key);
+        std::vector<std::string> arguments = click(screenshot_);
+        if (c.held) {
+            // Once the held modifier shows with F9, the box's thread knows it is down.
+            arguments.insert(arguments.end(), { "keydown", c.held, "key", "F9" });
+            ASSERT_EQ(xdotool(arguments), "") << what;
+            ASSERT_TRUE(wait_until([&] { return program_.text(screenshot_) == c.held_with_f9; })) << what;
+        } else {
+            ASSERT_EQ(xdotool(arguments), "") << what;
+        }
+        program_.send(screenshot_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"before"));
+        program_.send(video_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"-"));
+
+        PostMessageW(screenshot_, c.message, c.virtual_key, key_up_lparam(c.message, c.virtual_key));
+        // Posted messages of one thread arrive in order: once this key press
+        // shows, the key-up before it has been handled.
+        PostMessageW(video_, WM_KEYDOWN, VK_F9, 1);
+        EXPECT_TRUE(wait_until([&] { return program_.text(video_) != L"-"; })) << what;
+        EXPECT_EQ(program_.text(screenshot_), c.text.value_or(L"before")) << what;
+
+        if (c.held) {
+            ASSERT_EQ(xdotool({ "keyup", c.held }), "") << what;
+        }
+        ASSERT_TRUE(settled()) << what;
     }
 }
 

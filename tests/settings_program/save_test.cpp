@@ -2,6 +2,8 @@
 #include "config/config.hpp"
 #include "config/config_toml.hpp"
 #include "ipc/peer_process.hpp"
+#include "ipc/pipe_client.hpp"
+#include "ipc/protocol.hpp"
 #include "overlay/xdotool.hpp"
 #include "settings/settings.hpp"
 #include "settings/settings_json.hpp"
@@ -51,6 +53,7 @@ struct SaveCase {
     std::wstring video_box;
     Config config;
     AppSettings settings;
+    std::vector<std::pair<int, bool>> checks = {}; // checkboxes the user sets before saving
 };
 
 AppSettings expected_settings(GeneralSettings general, VideoSettings video, HotkeySettings hotkeys = {})
@@ -66,6 +69,7 @@ TEST(SaveAndClose, WritesBothFilesFromTheControls)
         "hotkeys": {"screenshot": "F2", "video": "F3"}})";
     const std::string hd_json = R"({"general": {"image_compression": "lossless"},
         "video": {"max_resolution": "1280 x 720", "max_fps": 60}})";
+    const std::string clipboard_off_json = R"({"general": {"copy_to_clipboard": false}})";
     const SaveCase cases[] = {
         { "values outside the lists, emptied hotkey boxes",
             "api_endpoint = \"http://127.0.0.1:9/api\"\napi_key = \"old\"\n", old_json, L"  new key\t ", L"", L"   ",
@@ -81,6 +85,11 @@ TEST(SaveAndClose, WritesBothFilesFromTheControls)
             expected_settings({}, {}, { "Ctrl + J", "Ctrl + PrintScreen" }) },
         { "empty key", "api_endpoint = \"e\"\napi_key = \"old\"\n", "{}", L"", L"PrintScreen", L"Ctrl + PrintScreen",
             { "e", "" }, expected_settings({}, {}) },
+        { "clipboard off in the file stays off", "api_endpoint = \"e\"\napi_key = \"k\"\n", clipboard_off_json, L"k",
+            L"", L"", { "e", "k" }, expected_settings({ true, false, true, "palette" }, {}) },
+        { "clipboard checked and browser unchecked by the user", "api_endpoint = \"e\"\napi_key = \"k\"\n",
+            clipboard_off_json, L"k", L"", L"", { "e", "k" }, expected_settings({ false, true, true, "palette" }, {}),
+            { { IDC_COPY_URL, true }, { IDC_OPEN_BROWSER, false } } },
     };
     for (const SaveCase& c : cases) {
         SettingsProcess program;
@@ -90,6 +99,8 @@ TEST(SaveAndClose, WritesBothFilesFromTheControls)
         set_text(program, IDC_API_KEY, c.key_box);
         set_text(program, IDC_HOTKEY_SCREENSHOT, c.screenshot_box);
         set_text(program, IDC_HOTKEY_VIDEO, c.video_box);
+        for (const auto& [id, check] : c.checks)
+            program.send(program.control(id), BM_SETCHECK, check ? BST_CHECKED : BST_UNCHECKED);
         press_save(program);
         EXPECT_EQ(program.wait_exit(), 0u) << c.what;
 
@@ -178,36 +189,80 @@ TEST(SaveAndClose, BringsTheDesktopShortcutsInLineWithTheCheckbox)
     }
 }
 
-bool logged_reload(const std::string& log)
+// The daemon's log once a marker command that the test sends now has been
+// logged. The pipe serves one client at a time and the daemon window logs
+// the commands in the order they came, so whatever the settings program sent
+// before this point stands in the log above the marker.
+std::vector<std::string> log_up_to_marker(const std::string& log)
 {
-    const auto lines = read_lines(log);
-    return std::find(lines.begin(), lines.end(), "command 4") != lines.end();
+    const auto markers = [&] {
+        const auto lines = read_lines(log);
+        return std::count(lines.begin(), lines.end(), "command 3");
+    };
+    const auto before = markers();
+    if (!wait_until([] { return send_command(CMD_SELECT); }) || !wait_until([&] { return markers() > before; }))
+        return { "<the marker never reached the daemon>" };
+    return read_lines(log);
 }
 
-TEST(SaveAndClose, ShowsOneBoxForTwoUnwritableFilesAndThenTellsTheDaemon)
+// A failure box would show before the reload and keep the program open:
+// whichever comes first, the box or the end.
+HWND box_before_end(const SettingsProcess& program)
 {
-    SettingsProcess program;
-    // Folders in the files' places can be neither read nor replaced.
-    make_folder(program.config_file("config.toml"));
-    make_folder(program.config_file("settings.json"));
-    const std::string log = program.program_folder() + "\\daemon.log";
-    const PeerProcess daemon = PeerProcess::started_ready("daemon-same", log);
-    ASSERT_TRUE(daemon.ready());
+    HWND box = nullptr;
+    wait_until([&] { return (box = program.message_box()) != nullptr || !program.running(); });
+    return box;
+}
 
-    ASSERT_EQ(program.start(), "");
-    set_text(program, IDC_API_KEY, L"key");
-    press_save(program);
-    const auto box = wait_for_message_box("Frameloft Settings Error");
-    ASSERT_TRUE(box);
-    EXPECT_TRUE(box->text.starts_with(
-        "Failed to save config.toml:\nFailed to write config file to " + program.config_file("config.toml") + ": "))
-        << box->text;
-    // The reload comes only after the user has seen the failure.
-    EXPECT_FALSE(logged_reload(log));
+struct FailureCase {
+    const char* what;
+    bool config_unwritable;
+    bool settings_unwritable;
+    std::string text; // the box's whole text; {config} stands for config.toml's path
+};
 
-    press_button(*box, IDOK);
-    EXPECT_TRUE(wait_until([&] { return logged_reload(log); }));
-    EXPECT_EQ(program.wait_exit(), 0u);
+TEST(SaveAndClose, ShowsTheFirstFailureInOneBoxAndThenTellsTheDaemon)
+{
+    // "Access denied." is Wine's text for error 5.
+    const FailureCase cases[] = {
+        { "both files unwritable: config.toml's failure alone", true, true,
+            "Failed to save config.toml:\nFailed to write config file to {config}: Access denied. (os error 5)" },
+        { "settings.json alone unwritable: the system's text without context", false, true,
+            "Failed to save settings.json:\nAccess denied. (os error 5)" },
+    };
+    for (const FailureCase& c : cases) {
+        SettingsProcess program;
+        // Folders in the files' places can be neither read nor replaced.
+        if (c.config_unwritable)
+            make_folder(program.config_file("config.toml"));
+        if (c.settings_unwritable)
+            make_folder(program.config_file("settings.json"));
+        const std::string log = program.program_folder() + "\\daemon.log";
+        const PeerProcess daemon = PeerProcess::started_ready("daemon-same", log);
+        ASSERT_TRUE(daemon.ready()) << c.what;
+
+        ASSERT_EQ(program.start(), "") << c.what;
+        set_text(program, IDC_API_KEY, L"key");
+        press_save(program);
+        const HWND box = box_before_end(program);
+        ASSERT_NE(box, nullptr) << c.what;
+        EXPECT_EQ(program.text(box), L"Frameloft Settings Error") << c.what;
+        std::string expected = c.text;
+        if (const size_t at = expected.find("{config}"); at != std::string::npos)
+            expected.replace(at, 8, program.config_file("config.toml"));
+        EXPECT_EQ(message_box_text(box), expected) << c.what;
+        // The reload comes only after the user has seen the failure.
+        EXPECT_EQ(log_up_to_marker(log), std::vector<std::string> { "command 3" }) << c.what;
+
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        EXPECT_EQ(program.wait_exit(), 0u) << c.what;
+        EXPECT_EQ(log_up_to_marker(log), (std::vector<std::string> { "command 3", "command 4", "command 3" }))
+            << c.what;
+        if (!c.config_unwritable) {
+            const auto config = parse_config(read_bytes(program.config_file("config.toml")));
+            EXPECT_TRUE(config && config->api_key == "key") << c.what;
+        }
+    }
 }
 
 TEST(SaveAndClose, TellsARunningDaemonToReload)
@@ -218,9 +273,13 @@ TEST(SaveAndClose, TellsARunningDaemonToReload)
     ASSERT_TRUE(daemon.ready());
     ASSERT_EQ(program.start(), "");
     press_save(program);
+    const HWND box = box_before_end(program);
+    if (box) {
+        ADD_FAILURE() << "a box showed: " << message_box_text(box);
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
     EXPECT_EQ(program.wait_exit(), 0u);
-    EXPECT_TRUE(wait_until([&] { return logged_reload(log); }));
-    EXPECT_EQ(boxes_with_caption("Frameloft Settings Error"), 0);
+    EXPECT_EQ(log_up_to_marker(log), (std::vector<std::string> { "command 4", "command 3" }));
 }
 
 enum class Way { cancel_button, close_box, alt_f4 };
@@ -270,7 +329,7 @@ TEST(LeavingWithoutSaving, ChangesNothingAndSendsNothing)
         for (const std::string& name : DESKTOP_SHORTCUTS)
             EXPECT_EQ(read_bytes(program.desktop("profile") + "\\" + name), "old shortcut") << code;
         EXPECT_TRUE(program.powershell_runs().empty()) << code;
-        EXPECT_FALSE(logged_reload(log)) << code;
+        EXPECT_EQ(log_up_to_marker(log), std::vector<std::string> { "command 3" }) << code;
     }
 }
 

@@ -212,4 +212,9 @@ bool SettingsProcess::running() const
     return process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT;
 }
 
+HWND SettingsProcess::message_box() const
+{
+    return find_window(process_id_, L"#32770");
+}
+
 } // namespace frameloft::testing

@@ -62,6 +62,8 @@ public:
     // Waits for the program to end; its exit code, none when it did not end in time.
     std::optional<DWORD> wait_exit() const;
     bool running() const;
+    // A message box the program shows, or nullptr.
+    HWND message_box() const;
 
 private:
     std::string launch(const std::string& error_file);

@@ -86,7 +86,7 @@ std::wstring class_of(HWND control)
 
 struct ClassAndStyle {
     const wchar_t* class_name;
-    LONG style; // bits that must be set
+    LONG style; // the whole style but WS_CHILD and WS_VISIBLE
     LONG extended_style;
 };
 
@@ -104,7 +104,7 @@ ClassAndStyle class_and_style(Kind kind)
     case Kind::list:
         return { L"ComboBox", WS_TABSTOP | CBS_DROPDOWNLIST, 0 };
     case Kind::button:
-        return { L"Button", WS_TABSTOP, 0 };
+        return { L"Button", BS_PUSHBUTTON | WS_TABSTOP, 0 };
     }
     return { L"", 0, 0 };
 }
@@ -177,11 +177,11 @@ TEST_F(SettingsWindow, FreshStartWritesBothFilesAndShowsTheDefaults)
         EXPECT_EQ(GetDlgCtrlID(control), expected.id) << to_utf8(expected.text);
         const ClassAndStyle made = class_and_style(expected.kind);
         EXPECT_EQ(class_of(control), made.class_name) << expected.id;
-        const LONG style = GetWindowLongW(control, GWL_STYLE);
-        EXPECT_EQ(style & made.style, made.style) << expected.id;
-        EXPECT_EQ(GetWindowLongW(control, GWL_EXSTYLE) & WS_EX_CLIENTEDGE, made.extended_style) << expected.id;
+        // Styles compared whole: a stray bit is as wrong as a missing one.
         const bool visible = expected.tab == Tab::general || expected.tab == Tab::none;
-        EXPECT_EQ((style & WS_VISIBLE) != 0, visible) << to_utf8(expected.text) << expected.id;
+        EXPECT_EQ(GetWindowLongW(control, GWL_STYLE), WS_CHILD | (visible ? WS_VISIBLE : 0) | made.style)
+            << to_utf8(expected.text) << expected.id;
+        EXPECT_EQ(GetWindowLongW(control, GWL_EXSTYLE), made.extended_style) << to_utf8(expected.text) << expected.id;
         expect_rect(control, expected);
         expect_value(control, expected);
     }
@@ -189,7 +189,8 @@ TEST_F(SettingsWindow, FreshStartWritesBothFilesAndShowsTheDefaults)
     const HWND tabs = program_.control(IDC_TABS);
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(class_of(tabs), L"SysTabControl32");
-    EXPECT_TRUE(GetWindowLongW(tabs, GWL_STYLE) & WS_CLIPSIBLINGS);
+    EXPECT_EQ(GetWindowLongW(tabs, GWL_STYLE), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
+    EXPECT_EQ(GetWindowLongW(tabs, GWL_EXSTYLE), 0);
     const RECT rect = program_.client_rect(tabs);
     EXPECT_EQ(rect.left, 16);
     EXPECT_EQ(rect.top, 52);
@@ -221,13 +222,26 @@ TEST_F(SettingsWindow, FreshStartWritesBothFilesAndShowsTheDefaults)
 namespace frameloft {
 namespace {
 
-std::string settings_json(const std::string& compression, const std::string& resolution, const std::string& fps,
-    const std::string& screenshot = "PrintScreen")
+// The five checkboxes' values in settings.json.
+struct Checks {
+    bool open_browser, copy_to_clipboard, play_sound, record_system_audio, record_mic_audio;
+};
+constexpr Checks MIXED_CHECKS { false, true, false, false, true };
+constexpr Checks OTHER_CHECKS { true, false, true, true, false };
+
+std::string json_bool(bool value)
 {
-    return R"({"general": {"open_browser": false, "copy_to_clipboard": true, "play_sound": false,
-        "image_compression": ")"
-        + compression + R"("}, "video": {"max_resolution": ")" + resolution + R"(", "max_fps": )" + fps
-        + R"(, "record_system_audio": false, "record_mic_audio": true},
+    return value ? "true" : "false";
+}
+
+std::string settings_json(const std::string& compression, const std::string& resolution, const std::string& fps,
+    const std::string& screenshot = "PrintScreen", const Checks& checks = MIXED_CHECKS)
+{
+    return R"({"general": {"open_browser": )" + json_bool(checks.open_browser) + R"(, "copy_to_clipboard": )"
+        + json_bool(checks.copy_to_clipboard) + R"(, "play_sound": )" + json_bool(checks.play_sound)
+        + R"(, "image_compression": ")" + compression + R"("}, "video": {"max_resolution": ")" + resolution
+        + R"(", "max_fps": )" + fps + R"(, "record_system_audio": )" + json_bool(checks.record_system_audio)
+        + R"(, "record_mic_audio": )" + json_bool(checks.record_mic_audio) + R"(},
         "hotkeys": {"screenshot": ")"
         + screenshot + R"(", "video": "Alt + F9"}})";
 }
@@ -239,33 +253,40 @@ struct InitialCase {
     int compression_item;
     int resolution_item;
     int fps_item;
+    Checks checks = MIXED_CHECKS;
 };
+
+LRESULT check_state(bool checked)
+{
+    return checked ? BST_CHECKED : BST_UNCHECKED;
+}
 
 TEST(SettingsInitialValues, FollowSettingsJson)
 {
     const InitialCase cases[] = {
         { "lossless", "1280 x 720", "60", 1, 1, 1 },
-        { "Lossless", "1920x1080", "59", 0, 2, 0 },
+        { "Lossless", "1920x1080", "59", 0, 2, 0, OTHER_CHECKS },
         { "lossless ", "1280X720", "61", 0, 0, 0 },
-        { " lossless", "1024x768", "120", 0, 0, 0 },
+        { " lossless", "1024x768", "120", 0, 0, 0, OTHER_CHECKS },
         { "palette", "", "60", 0, 0, 1 },
         { "LOSSLESS", "1920 x 1080", "30", 0, 2, 0 },
-        { "lossless", "1280x720", "0", 1, 1, 0 },
+        { "lossless", "1280x720", "0", 1, 1, 0, OTHER_CHECKS },
     };
     for (const InitialCase& c : cases) {
         SettingsProcess program;
-        testing::write_bytes(program.config_file("settings.json"), settings_json(c.compression, c.resolution, c.fps));
+        testing::write_bytes(program.config_file("settings.json"),
+            settings_json(c.compression, c.resolution, c.fps, "PrintScreen", c.checks));
         testing::write_bytes(program.config_file("config.toml"), "api_endpoint = \"x\"\napi_key = \" k e y \"\n");
         ASSERT_EQ(program.start(), "");
         const std::string what = c.compression + "/" + c.resolution + "/" + c.fps;
         EXPECT_EQ(program.send(program.control(IDC_COMPRESSION), CB_GETCURSEL), c.compression_item) << what;
         EXPECT_EQ(program.send(program.control(IDC_RESOLUTION), CB_GETCURSEL), c.resolution_item) << what;
         EXPECT_EQ(program.send(program.control(IDC_FPS), CB_GETCURSEL), c.fps_item) << what;
-        EXPECT_EQ(program.send(program.control(IDC_OPEN_BROWSER), BM_GETCHECK), BST_UNCHECKED);
-        EXPECT_EQ(program.send(program.control(IDC_COPY_URL), BM_GETCHECK), BST_CHECKED);
-        EXPECT_EQ(program.send(program.control(IDC_PLAY_SOUND), BM_GETCHECK), BST_UNCHECKED);
-        EXPECT_EQ(program.send(program.control(IDC_SYSTEM_AUDIO), BM_GETCHECK), BST_UNCHECKED);
-        EXPECT_EQ(program.send(program.control(IDC_MIC_AUDIO), BM_GETCHECK), BST_CHECKED);
+        const std::pair<int, bool> checkboxes[] = { { IDC_OPEN_BROWSER, c.checks.open_browser },
+            { IDC_COPY_URL, c.checks.copy_to_clipboard }, { IDC_PLAY_SOUND, c.checks.play_sound },
+            { IDC_SYSTEM_AUDIO, c.checks.record_system_audio }, { IDC_MIC_AUDIO, c.checks.record_mic_audio } };
+        for (const auto& [id, checked] : checkboxes)
+            EXPECT_EQ(program.send(program.control(id), BM_GETCHECK), check_state(checked)) << what << " " << id;
         // The key as it stands in the file, blanks and all.
         EXPECT_EQ(program.text(program.control(IDC_API_KEY)), L" k e y ");
         EXPECT_EQ(program.text(program.control(IDC_HOTKEY_VIDEO)), L"Alt + F9");

@@ -33,9 +33,14 @@ std::optional<MessageBoxSeen> wait_for_message_box(const std::string& caption, s
     if (!wait_until(
             [&] { return (box = FindWindowW(L"#32770", wide_caption.c_str())) && IsWindowVisible(box); }, timeout))
         return std::nullopt;
+    return MessageBoxSeen { box, message_box_text(box) };
+}
+
+std::string message_box_text(HWND box)
+{
     wchar_t text[4096] {};
     wait_until([&] { return GetDlgItemTextW(box, TEXT_ID, text, 4096) > 0; }, std::chrono::seconds(5));
-    return MessageBoxSeen { box, to_utf8(text) };
+    return to_utf8(text);
 }
 
 int boxes_with_caption(const std::string& caption)

@@ -18,6 +18,9 @@ struct MessageBoxSeen {
 std::optional<MessageBoxSeen> wait_for_message_box(
     const std::string& caption, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
+// A message box's text, once it is in place (empty when it never is).
+std::string message_box_text(HWND box);
+
 // The number of visible top-level windows with this caption.
 int boxes_with_caption(const std::string& caption);
 

@@ -52,6 +52,15 @@ LRESULT on_key_down(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
     return 0;
 }
 
+// Windows 10 and 11 send no key-down for PrintScreen, only its key-up, so
+// that key-up stands for the press. Every other key-up is swallowed.
+LRESULT on_key_up(HWND window, WPARAM wparam)
+{
+    if (LOWORD(wparam) == VK_SNAPSHOT)
+        write_combination(window, VK_SNAPSHOT);
+    return 0;
+}
+
 } // namespace
 
 LRESULT CALLBACK hotkey_edit_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
@@ -64,8 +73,9 @@ LRESULT CALLBACK hotkey_edit_proc(HWND window, UINT message, WPARAM wparam, LPAR
         case WM_SYSKEYDOWN:
             return on_key_down(window, message, wparam, lparam);
         case WM_KEYUP:
-        case WM_CHAR:
         case WM_SYSKEYUP:
+            return on_key_up(window, wparam);
+        case WM_CHAR:
         case WM_SYSCHAR:
             return 0;
         default:

@@ -180,9 +180,8 @@ HWND create_settings_window(HINSTANCE module, int width, int height)
         width, height, nullptr, nullptr, module, nullptr);
 }
 
-Result<void> settings_main(CreateSettingsWindow create)
+HWND open_settings_window(CreateSettingsWindow create)
 {
-    ensure_ffmpeg();
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     const INITCOMMONCONTROLSEX controls { .dwSize = sizeof(INITCOMMONCONTROLSEX), .dwICC = ICC_TAB_CLASSES };
     InitCommonControlsEx(&controls);
@@ -190,7 +189,13 @@ Result<void> settings_main(CreateSettingsWindow create)
     const HINSTANCE module = GetModuleHandleW(nullptr);
     register_window_class(module);
     const SIZE size = outer_size();
-    const HWND window = create(module, size.cx, size.cy);
+    return create(module, size.cx, size.cy);
+}
+
+Result<void> settings_main(CreateSettingsWindow create)
+{
+    ensure_ffmpeg();
+    const HWND window = open_settings_window(create);
     if (!window)
         return Error("Failed to create settings window");
     ShowWindow(window, SW_SHOW);

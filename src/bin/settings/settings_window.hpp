@@ -57,6 +57,10 @@ LRESULT CALLBACK settings_wnd_proc(HWND window, UINT message, WPARAM wparam, LPA
 using CreateSettingsWindow = HWND (*)(HINSTANCE module, int width, int height);
 HWND create_settings_window(HINSTANCE module, int width, int height);
 
+// DPI awareness, common controls, the window class and the window, not yet
+// shown; null when the window cannot be made.
+HWND open_settings_window(CreateSettingsWindow create = create_settings_window);
+
 // The whole program: window, message loop. Fails only when the window cannot
 // be made.
 [[nodiscard]] Result<void> settings_main(CreateSettingsWindow create = create_settings_window);
