@@ -55,12 +55,35 @@ int fail(const char* what)
     return 125;
 }
 
+constexpr const wchar_t* START_DESKTOP = L"--start-desktop";
+
+// The desktop window's process (explorer.exe /desktop), which the first window
+// of a Wine server starts, serves every program: a short-lived copy of this
+// program starts it, if it is not running yet, before the job exists, so that
+// it stays out of the job. This process does not join the desktop itself: a
+// thread there that pumps no messages while it waits holds up the programs
+// that wait for every window's answer.
+void start_desktop_outside_the_job()
+{
+    wchar_t self[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command_line = L"\"" + std::wstring(self, length) + L"\" " + START_DESKTOP;
+    STARTUPINFOW startup { .cb = sizeof(STARTUPINFOW) };
+    PROCESS_INFORMATION started {};
+    if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
+        return;
+    UniqueHandle process(started.hProcess);
+    UniqueHandle thread(started.hThread);
+    WaitForSingleObject(process.get(), INFINITE);
+}
+
 int run()
 {
-    // The desktop window's process (explorer.exe /desktop), which the first
-    // window of a Wine server starts, serves every program: started here, if
-    // it is not running yet, it does not join the job.
-    GetDesktopWindow();
+    if (std::wstring(program_command_line()) == START_DESKTOP) {
+        GetDesktopWindow();
+        return 0;
+    }
+    start_desktop_outside_the_job();
 
     UniqueHandle job = job_that_ends_with_its_handle();
     if (!job)
