@@ -418,9 +418,10 @@ TEST_F(RecordingSession, Mp4FailuresGiveTheirTexts)
             EXPECT_EQ(outcome.steps.back(), c.last_step);
             EXPECT_TRUE(outcome.folder_seen);
         }
-        // A write that fails does not end the capture: it runs to its time limit.
-        EXPECT_EQ(recording_seconds_left.load(), 0u);
         if (std::string(c.behaviour).find('@') != std::string::npos) {
+            // A write that fails does not end the capture: it runs to its time
+            // limit (a capture whose writes succeed may reach its frame limit first).
+            EXPECT_EQ(recording_seconds_left.load(), 0u);
             EXPECT_LE(frames.load(), 3u) << "frames counted that the encoder never took";
         }
         EXPECT_EQ(request_count(), 0u);
