@@ -4,6 +4,7 @@
 #include "config/config.hpp"
 #include "config/config_toml.hpp"
 #include "ipc/daemon_mutex.hpp"
+#include "ipc/pipe_client.hpp"
 #include "ipc/protocol.hpp"
 #include "support/wait_until.hpp"
 
@@ -34,6 +35,8 @@ TEST_F(Client, WithoutConfigurationWritesTheDefaultAndExplains)
     dismiss_box(box->window);
     ASSERT_TRUE(client.wait_end());
     EXPECT_EQ(client.exit_code(), 0u);
+    // A daemon it started would still run in its tree, or have left its mutex or window.
+    ASSERT_TRUE(client.wait_tree_end()) << "a process the client started still runs";
     EXPECT_FALSE(daemon_mutex_exists());
     EXPECT_TRUE(daemon_windows().empty());
 }
@@ -106,6 +109,30 @@ TEST_F(Client, ADaemonThatNeverAnswersDoesNotHangTheStart)
     EXPECT_GE(silent.connections(), 1);
     dismiss_box(box->window);
     EXPECT_TRUE(client.wait_end());
+    EXPECT_TRUE(client.wait_tree_end()) << "a process the client started still runs";
+}
+
+TEST_F(Client, WithAnOlderDaemonReplacesItAndTakesTheScreenshotItself)
+{
+    configure(quiet_lossless_settings());
+    STEP(start_old_daemon());
+    Program client(windows_path(FRAMELOFT_EXE), {});
+    ASSERT_TRUE(old_daemon->wait_end()) << "the old daemon was not stopped";
+    // Its log is complete now: it was told to quit, and got no screenshot command.
+    for (const std::string& line : old_daemon_log())
+        EXPECT_FALSE(line.starts_with("command")) << line;
+    ASSERT_TRUE(wait_until([] { return query_daemon_version() == "1.4.0"; })) << "no new daemon answered";
+    ASSERT_EQ(daemon_windows().size(), 1u);
+    const DWORD daemon = window_process(daemon_window());
+    EXPECT_NE(daemon, client.id());
+    EXPECT_NE(daemon, old_daemon->id());
+    HWND overlay = nullptr;
+    ASSERT_TRUE(wait_until([&] { return (overlay = find_overlay()) != nullptr; }));
+    EXPECT_EQ(window_process(overlay), client.id());
+    STEP(drag_over(overlay, area));
+    STEP(expect_uploaded_pattern(1, area));
+    ASSERT_TRUE(client.wait_end());
+    EXPECT_EQ(client.exit_code(), 0u);
 }
 
 } // namespace

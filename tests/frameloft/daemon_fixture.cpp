@@ -164,6 +164,31 @@ HWND ProgramTest::daemon_window() const
     return windows.empty() ? nullptr : windows.front();
 }
 
+std::string ProgramTest::start_old_daemon()
+{
+    constexpr wchar_t ready_name[] = L"Local\\frameloft_program_test_old_daemon_ready";
+    const UniqueHandle ready(CreateEventW(nullptr, TRUE, FALSE, ready_name));
+    old_daemon = std::make_unique<Program>(windows_path(IPC_PEER_EXE),
+        std::vector<std::string> { "daemon-old", "\"" + old_daemon_folder / "peer.log" + "\"", to_utf8(ready_name) });
+    if (WaitForSingleObject(ready.get(), 20000) != WAIT_OBJECT_0)
+        return "the old daemon never got ready";
+    if (query_daemon_version() != "1.3.5")
+        return "the old daemon does not answer 1.3.5";
+    return "";
+}
+
+std::vector<std::string> ProgramTest::old_daemon_log() const
+{
+    std::vector<std::string> lines;
+    const auto text = read_file(old_daemon_folder / "peer.log");
+    if (!text)
+        return lines;
+    std::istringstream in(*text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 std::string ProgramTest::after_pipe_commands()
 {
     if (query_daemon_version() != "1.4.0")

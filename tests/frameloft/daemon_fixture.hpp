@@ -5,6 +5,7 @@
 #include "settings/settings.hpp"
 #include "support/app_data.hpp"
 #include "support/scoped_variable.hpp"
+#include "support/temp_folder.hpp"
 #include "test_service/test_service.hpp"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,11 @@ protected:
     // Tells a running daemon to quit and waits for every daemon window to go.
     void stop_daemon();
     HWND daemon_window() const;
+    // A daemon of version 1.3.5 (the IPC peer): it holds the mutex, answers on
+    // the pipe and logs "command <byte>" for each command forwarded to it.
+    [[nodiscard]] std::string start_old_daemon();
+    // The old daemon's log; complete once old_daemon has ended.
+    std::vector<std::string> old_daemon_log() const;
     // Returns once the daemon has handled every pipe command sent before: the
     // version answer shows that the pipe thread has posted them, and the tray
     // menu, asked for by a message posted behind them, opens only after them.
@@ -73,6 +79,8 @@ protected:
     BrowserLog browser;
     std::unique_ptr<ScopedVariable> path;
     std::vector<std::unique_ptr<Program>> programs;
+    TempFolder old_daemon_folder;
+    std::unique_ptr<Program> old_daemon;
 
 public:
     static constexpr RECT PATTERN_RECT { 100, 100, 700, 500 };
