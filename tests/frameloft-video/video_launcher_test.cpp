@@ -5,7 +5,6 @@
 #include "config/config.hpp"
 #include "config/config_toml.hpp"
 #include "ipc/daemon_mutex.hpp"
-#include "ipc/pipe_client.hpp"
 #include "support/temp_folder.hpp"
 #include "support/wait_until.hpp"
 
@@ -60,7 +59,10 @@ TEST_F(VideoLauncher, HandsTheRecordingToARunningDaemon)
 
 TEST_F(VideoLauncher, WithoutConfigurationExplainsAndStartsNothing)
 {
-    Program video(launcher(), {});
+    // The main program lies beside it, so a daemon started wrongly would run.
+    const InstalledPair installed;
+    ASSERT_TRUE(installed.copied);
+    Program video(installed.launcher, {});
     const auto box = wait_for_box(L"Frameloft Video - Setup Required");
     ASSERT_TRUE(box) << "no setup box";
     EXPECT_EQ(box->text,
@@ -98,15 +100,7 @@ TEST_F(VideoLauncher, WithAnOlderDaemonReplacesItAndSelectsItself)
     ASSERT_TRUE(installed.copied);
     STEP(start_old_daemon());
     Program video(installed.launcher, {});
-    ASSERT_TRUE(old_daemon->wait_end()) << "the old daemon was not stopped";
-    // Its log is complete now: it was told to quit, and got no record command.
-    for (const std::string& line : old_daemon_log())
-        EXPECT_FALSE(line.starts_with("command")) << line;
-    ASSERT_TRUE(wait_until([] { return query_daemon_version() == "1.4.0"; })) << "no new daemon answered";
-    ASSERT_EQ(daemon_windows().size(), 1u);
-    const DWORD daemon = window_process(daemon_window());
-    EXPECT_NE(daemon, video.id());
-    EXPECT_NE(daemon, old_daemon->id());
+    STEP(old_daemon_replaced(video.id()));
     HWND overlay = nullptr;
     ASSERT_TRUE(wait_until([&] { return (overlay = find_overlay()) != nullptr; }));
     EXPECT_EQ(window_process(overlay), video.id());

@@ -4,7 +4,6 @@
 #include "config/config.hpp"
 #include "config/config_toml.hpp"
 #include "ipc/daemon_mutex.hpp"
-#include "ipc/pipe_client.hpp"
 #include "ipc/protocol.hpp"
 #include "support/wait_until.hpp"
 
@@ -16,7 +15,21 @@ namespace {
 
 const Selected area { 211, 163, 97, 131 };
 
-class Client : public ProgramTest { };
+class Client : public ProgramTest {
+protected:
+    // The selection shown by this process, dragged, and its screenshot uploaded.
+    std::string screenshot_in(DWORD process)
+    {
+        HWND overlay = nullptr;
+        if (!wait_until([&] { return (overlay = find_overlay()) != nullptr; }))
+            return "no overlay appeared";
+        if (window_process(overlay) != process)
+            return "the overlay belongs to another process";
+        if (auto failure = drag_over(overlay, area); !failure.empty())
+            return failure;
+        return expect_uploaded_pattern(1, area);
+    }
+};
 
 TEST_F(Client, WithoutConfigurationWritesTheDefaultAndExplains)
 {
@@ -49,11 +62,7 @@ TEST_F(Client, WithoutDaemonStartsOneAndTakesTheScreenshotItself)
     Program client(windows_path(FRAMELOFT_EXE), {});
     ASSERT_TRUE(wait_until([] { return daemon_windows().size() == 1; })) << "no daemon was started";
     EXPECT_NE(window_process(daemon_windows().front()), client.id());
-    HWND overlay = nullptr;
-    ASSERT_TRUE(wait_until([&] { return (overlay = find_overlay()) != nullptr; }));
-    EXPECT_EQ(window_process(overlay), client.id());
-    STEP(drag_over(overlay, area));
-    STEP(expect_uploaded_pattern(1, area));
+    STEP(screenshot_in(client.id()));
     ASSERT_TRUE(client.wait_end());
     EXPECT_EQ(client.exit_code(), 0u);
     EXPECT_TRUE(browser.wait_for(link_of(1)));
@@ -117,20 +126,8 @@ TEST_F(Client, WithAnOlderDaemonReplacesItAndTakesTheScreenshotItself)
     configure(quiet_lossless_settings());
     STEP(start_old_daemon());
     Program client(windows_path(FRAMELOFT_EXE), {});
-    ASSERT_TRUE(old_daemon->wait_end()) << "the old daemon was not stopped";
-    // Its log is complete now: it was told to quit, and got no screenshot command.
-    for (const std::string& line : old_daemon_log())
-        EXPECT_FALSE(line.starts_with("command")) << line;
-    ASSERT_TRUE(wait_until([] { return query_daemon_version() == "1.4.0"; })) << "no new daemon answered";
-    ASSERT_EQ(daemon_windows().size(), 1u);
-    const DWORD daemon = window_process(daemon_window());
-    EXPECT_NE(daemon, client.id());
-    EXPECT_NE(daemon, old_daemon->id());
-    HWND overlay = nullptr;
-    ASSERT_TRUE(wait_until([&] { return (overlay = find_overlay()) != nullptr; }));
-    EXPECT_EQ(window_process(overlay), client.id());
-    STEP(drag_over(overlay, area));
-    STEP(expect_uploaded_pattern(1, area));
+    STEP(old_daemon_replaced(client.id()));
+    STEP(screenshot_in(client.id()));
     ASSERT_TRUE(client.wait_end());
     EXPECT_EQ(client.exit_code(), 0u);
 }

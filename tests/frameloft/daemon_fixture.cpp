@@ -177,16 +177,22 @@ std::string ProgramTest::start_old_daemon()
     return "";
 }
 
-std::vector<std::string> ProgramTest::old_daemon_log() const
+std::string ProgramTest::old_daemon_replaced(DWORD starter)
 {
-    std::vector<std::string> lines;
-    const auto text = read_file(old_daemon_folder / "peer.log");
-    if (!text)
-        return lines;
-    std::istringstream in(*text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
+    if (!old_daemon->wait_end())
+        return "the old daemon was not stopped";
+    // Its log is complete now that it has ended.
+    if (read_bytes(old_daemon_folder / "peer.log").find("command") != std::string::npos)
+        return "the old daemon was handed a command: " + read_bytes(old_daemon_folder / "peer.log");
+    if (!wait_until([] { return query_daemon_version() == "1.4.0"; }))
+        return "no new daemon answered";
+    const auto windows = daemon_windows();
+    if (windows.size() != 1)
+        return std::to_string(windows.size()) + " daemon windows";
+    const DWORD daemon = window_process(windows.front());
+    if (daemon == starter || daemon == old_daemon->id())
+        return "the new daemon runs in the wrong process";
+    return "";
 }
 
 std::string ProgramTest::after_pipe_commands()

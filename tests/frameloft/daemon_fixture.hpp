@@ -58,8 +58,10 @@ protected:
     // A daemon of version 1.3.5 (the IPC peer): it holds the mutex, answers on
     // the pipe and logs "command <byte>" for each command forwarded to it.
     [[nodiscard]] std::string start_old_daemon();
-    // The old daemon's log; complete once old_daemon has ended.
-    std::vector<std::string> old_daemon_log() const;
+    // After a program was started beside the old daemon: the old one was
+    // stopped without being handed a command, and a new daemon of this
+    // version runs in a process of its own. "" or what went wrong.
+    [[nodiscard]] std::string old_daemon_replaced(DWORD starter);
     // Returns once the daemon has handled every pipe command sent before: the
     // version answer shows that the pipe thread has posted them, and the tray
     // menu, asked for by a message posted behind them, opens only after them.

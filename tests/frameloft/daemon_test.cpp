@@ -109,9 +109,7 @@ TEST_F(Daemon, ReplacesADaemonOfAnotherVersion)
     configure(quiet_lossless_settings());
     STEP(start_old_daemon());
     programs.push_back(std::make_unique<Program>(windows_path(FRAMELOFT_EXE), std::vector<std::string> { "--daemon" }));
-    ASSERT_TRUE(old_daemon->wait_end()) << "the old daemon was not stopped";
-    ASSERT_TRUE(wait_until([] { return query_daemon_version() == "1.4.0"; })) << "the new daemon never answered";
-    ASSERT_TRUE(wait_until([&] { return daemon_windows().size() == 1; }));
+    STEP(old_daemon_replaced(0));
     EXPECT_EQ(window_process(daemon_window()), programs.back()->id());
 }
 
@@ -207,7 +205,7 @@ TEST_F(Daemon, WithBothHandOversOffTheLinkGoesNowhere)
     EXPECT_EQ(browser.links(), (std::vector<std::string> { link_of(2), marker }));
 }
 
-TEST_F(Daemon, AFailedUploadShowsOneBoxAndTheNextRequestWorks)
+TEST_F(Daemon, AFailedUploadShowsOneBoxThatDropsRequestsAndTheNextRequestWorks)
 {
     configure(quiet_lossless_settings());
     STEP(start_daemon());
@@ -219,33 +217,22 @@ TEST_F(Daemon, AFailedUploadShowsOneBoxAndTheNextRequestWorks)
     EXPECT_TRUE(box->text.starts_with("Screenshot failed: ")) << box->text;
     EXPECT_GT(box->text.size(), std::string("Screenshot failed: ").size());
     EXPECT_EQ(boxes_with_caption(L"Frameloft Error"), 1);
-    dismiss_box(box->window);
-    EXPECT_EQ(clipboard_text(), std::nullopt);
-
     service->clear_scripts();
-    send_command(CMD_SCREENSHOT);
-    STEP(select(area));
-    STEP(expect_uploaded_pattern(1, area));
-}
 
-TEST_F(Daemon, RequestWhileTheErrorBoxIsOpenIsDropped)
-{
-    configure(quiet_lossless_settings());
-    STEP(start_daemon());
-    service->script("/api/upload", { .status = 500, .body = "{\"error\":\"broken\"}" });
-    send_command(CMD_SCREENSHOT);
-    STEP(select(area));
-    const auto box = wait_for_box(L"Frameloft Error");
-    ASSERT_TRUE(box) << "no error box";
-    service->clear_scripts();
+    // A request while the box is open is dropped: the box's own loop has
+    // handled it once the tray menu opens behind it.
     ASSERT_TRUE(send_command(CMD_SCREENSHOT));
-    // The box's own loop has handled the request by now.
     STEP(after_pipe_commands());
     EXPECT_EQ(find_overlay(), nullptr) << "the request ran while the box was open";
     dismiss_box(box->window);
+    EXPECT_EQ(clipboard_text(), std::nullopt);
     // Nor was it kept for later.
     STEP(after_pipe_commands());
     EXPECT_EQ(find_overlay(), nullptr) << "the request ran after the box";
+
+    send_command(CMD_SCREENSHOT);
+    STEP(select(area));
+    STEP(expect_uploaded_pattern(1, area));
 }
 
 // config.toml is read before the request; when it cannot be, the defaults
