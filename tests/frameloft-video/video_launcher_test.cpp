@@ -87,7 +87,7 @@ TEST_F(VideoLauncher, StartsTheDaemonBesideItAndSelectsItself)
     ASSERT_TRUE(wait_until([&] { return (overlay = find_overlay()) != nullptr; }));
     EXPECT_EQ(window_process(overlay), video.id());
     // Esc ends the launcher without a box.
-    STEP(press_key("Escape"));
+    STEP(cancel_selection(overlay));
     ASSERT_TRUE(video.wait_end());
     EXPECT_EQ(video.exit_code(), 0u);
     EXPECT_EQ(boxes_with_caption(L"Frameloft Video Error"), 0);
@@ -104,7 +104,7 @@ TEST_F(VideoLauncher, WithAnOlderDaemonReplacesItAndSelectsItself)
     HWND overlay = nullptr;
     ASSERT_TRUE(wait_until([&] { return (overlay = find_overlay()) != nullptr; }));
     EXPECT_EQ(window_process(overlay), video.id());
-    STEP(press_key("Escape"));
+    STEP(cancel_selection(overlay));
     ASSERT_TRUE(video.wait_end());
     EXPECT_EQ(boxes_with_caption(L"Frameloft Video Error"), 0);
 }

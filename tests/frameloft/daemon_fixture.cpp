@@ -7,6 +7,7 @@
 #include "ipc/pipe_client.hpp"
 #include "ipc/protocol.hpp"
 #include "overlay/overlay_driver.hpp"
+#include "overlay/xdotool.hpp"
 #include "png/png_reader.hpp"
 #include "settings/settings_json.hpp"
 #include "support/temp_folder.hpp"
@@ -218,6 +219,24 @@ std::string ProgramTest::select(const Selected& rectangle)
     if (!screen_shows(PATTERN_RECT.left + CELL + 5, PATTERN_RECT.top + CELL + 5, RGB(0, 0, 0)))
         return "the overlay never covered the screen";
     return drag_over(overlay, rectangle);
+}
+
+std::string ProgramTest::cancel_selection(HWND overlay)
+{
+    if (!screen_shows(PATTERN_RECT.left + CELL + 5, PATTERN_RECT.top + CELL + 5, RGB(0, 0, 0)))
+        return "the overlay never covered the screen";
+    // Keys go to the window under the pointer: the pointer moves onto the
+    // overlay first, and Esc is pressed again should it come before the
+    // overlay has the focus.
+    if (auto failure = xdotool({ "mousemove", "640", "30" }); !failure.empty())
+        return failure;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (auto failure = press_key("Escape"); !failure.empty())
+            return failure;
+        if (wait_until([&] { return !IsWindow(overlay); }, std::chrono::seconds(3)))
+            return "";
+    }
+    return "Esc did not close the selection";
 }
 
 std::string ProgramTest::link_of(size_t upload) const

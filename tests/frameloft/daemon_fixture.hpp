@@ -67,6 +67,8 @@ protected:
     // menu, asked for by a message posted behind them, opens only after them.
     [[nodiscard]] std::string after_pipe_commands();
 
+    // Closes a shown selection with Esc, as a user does.
+    [[nodiscard]] std::string cancel_selection(HWND overlay);
     // Waits for the overlay and drags the rectangle over the pattern.
     [[nodiscard]] std::string select(const Selected& rectangle);
     // The PNG the service holds after n uploads; checks its pixels against the pattern.

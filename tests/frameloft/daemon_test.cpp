@@ -261,8 +261,7 @@ TEST_P(DoubleClickWithUnreadableConfig, StillOpensTheSelection)
     ASSERT_TRUE(wait_until([&] { return (overlay = find_overlay()) != nullptr; })) << "no selection opened";
     EXPECT_EQ(window_process(overlay), window_process(daemon_window()));
     // Cancelled: an upload would go to the built-in service, off this machine.
-    STEP(press_key("Escape"));
-    EXPECT_TRUE(wait_until([&] { return !IsWindow(overlay); }));
+    STEP(cancel_selection(overlay));
     EXPECT_EQ(boxes_with_caption(L"Frameloft Error"), 0);
 }
 
@@ -294,8 +293,7 @@ TEST_F(Daemon, RequestDuringTheOverlayIsDroppedButReloadIsCarriedOut)
         << "the reload waited for the overlay";
     EXPECT_EQ(find_overlay(), overlay);
 
-    STEP(press_key("Escape"));
-    ASSERT_TRUE(wait_until([&] { return !IsWindow(overlay); }));
+    STEP(cancel_selection(overlay));
     send_command(CMD_SCREENSHOT);
     STEP(select(area));
     STEP(expect_uploaded_pattern(1, area));
