@@ -40,7 +40,11 @@ Program::Program(const std::string& path, const std::vector<std::string>& argume
 Program::~Program()
 {
     if (process_ && !has_ended()) {
-        TerminateProcess(process_.get(), 99);
+        // Left running by a failed test: what it started goes with it (an
+        // encoder it feeds, say), so that nothing outlives the test. A program
+        // that ended leaves what it started in place, a daemon for instance.
+        if (!tree_ || !TerminateJobObject(tree_.get(), 99))
+            TerminateProcess(process_.get(), 99);
         WaitForSingleObject(process_.get(), 20000);
     }
 }

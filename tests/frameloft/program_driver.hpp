@@ -17,7 +17,8 @@ namespace frameloft::testing {
 // A Linux path as Wine's Z: drive shows it.
 std::string windows_path(std::string_view linux_path);
 
-// A program started by a test, terminated when the value goes if it still runs.
+// A program started by a test, terminated with every process it started when
+// the value goes if it still runs.
 class Program {
 public:
     Program(const std::string& path, const std::vector<std::string>& arguments);
