@@ -15,7 +15,21 @@ namespace {
 
 const Selected area { 211, 163, 97, 131 };
 
-class Client : public ProgramTest { };
+class Client : public ProgramTest {
+protected:
+    // The selection shown by this process, dragged, and its screenshot uploaded.
+    std::string screenshot_in(DWORD process)
+    {
+        HWND overlay = nullptr;
+        if (!wait_until([&] { return (overlay = find_overlay()) != nullptr; }))
+            return "no overlay appeared";
+        if (window_process(overlay) != process)
+            return "the overlay belongs to another process";
+        if (auto failure = drag_over(overlay, area); !failure.empty())
+            return failure;
+        return expect_uploaded_pattern(1, area);
+    }
+};
 
 TEST_F(Client, WithoutConfigurationWritesTheDefaultAndExplains)
 {
@@ -34,6 +48,8 @@ TEST_F(Client, WithoutConfigurationWritesTheDefaultAndExplains)
     dismiss_box(box->window);
     ASSERT_TRUE(client.wait_end());
     EXPECT_EQ(client.exit_code(), 0u);
+    // A daemon it started would still run in its tree, or have left its mutex or window.
+    ASSERT_TRUE(client.wait_tree_end()) << "a process the client started still runs";
     EXPECT_FALSE(daemon_mutex_exists());
     EXPECT_TRUE(daemon_windows().empty());
 }
@@ -46,11 +62,7 @@ TEST_F(Client, WithoutDaemonStartsOneAndTakesTheScreenshotItself)
     Program client(windows_path(FRAMELOFT_EXE), {});
     ASSERT_TRUE(wait_until([] { return daemon_windows().size() == 1; })) << "no daemon was started";
     EXPECT_NE(window_process(daemon_windows().front()), client.id());
-    HWND overlay = nullptr;
-    ASSERT_TRUE(wait_until([&] { return (overlay = find_overlay()) != nullptr; }));
-    EXPECT_EQ(window_process(overlay), client.id());
-    STEP(drag_over(overlay, area));
-    STEP(expect_uploaded_pattern(1, area));
+    STEP(screenshot_in(client.id()));
     ASSERT_TRUE(client.wait_end());
     EXPECT_EQ(client.exit_code(), 0u);
     EXPECT_TRUE(browser.wait_for(link_of(1)));
@@ -106,6 +118,18 @@ TEST_F(Client, ADaemonThatNeverAnswersDoesNotHangTheStart)
     EXPECT_GE(silent.connections(), 1);
     dismiss_box(box->window);
     EXPECT_TRUE(client.wait_end());
+    EXPECT_TRUE(client.wait_tree_end()) << "a process the client started still runs";
+}
+
+TEST_F(Client, WithAnOlderDaemonReplacesItAndTakesTheScreenshotItself)
+{
+    configure(quiet_lossless_settings());
+    STEP(start_old_daemon());
+    Program client(windows_path(FRAMELOFT_EXE), {});
+    STEP(old_daemon_replaced(client.id()));
+    STEP(screenshot_in(client.id()));
+    ASSERT_TRUE(client.wait_end());
+    EXPECT_EQ(client.exit_code(), 0u);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "ipc/pipe_client.hpp"
 #include "ipc/protocol.hpp"
 #include "overlay/overlay_driver.hpp"
+#include "overlay/xdotool.hpp"
 #include "png/png_reader.hpp"
 #include "settings/settings_json.hpp"
 #include "support/temp_folder.hpp"
@@ -105,6 +106,37 @@ HWND ProgramTest::daemon_window() const
     return windows.empty() ? nullptr : windows.front();
 }
 
+std::string ProgramTest::start_old_daemon()
+{
+    constexpr wchar_t ready_name[] = L"Local\\frameloft_program_test_old_daemon_ready";
+    const UniqueHandle ready(CreateEventW(nullptr, TRUE, FALSE, ready_name));
+    old_daemon = std::make_unique<Program>(windows_path(IPC_PEER_EXE),
+        std::vector<std::string> { "daemon-old", "\"" + old_daemon_folder / "peer.log" + "\"", to_utf8(ready_name) });
+    if (WaitForSingleObject(ready.get(), 20000) != WAIT_OBJECT_0)
+        return "the old daemon never got ready";
+    if (query_daemon_version() != "1.3.5")
+        return "the old daemon does not answer 1.3.5";
+    return "";
+}
+
+std::string ProgramTest::old_daemon_replaced(DWORD starter)
+{
+    if (!old_daemon->wait_end())
+        return "the old daemon was not stopped";
+    // Its log is complete now that it has ended.
+    if (read_bytes(old_daemon_folder / "peer.log").find("command") != std::string::npos)
+        return "the old daemon was handed a command: " + read_bytes(old_daemon_folder / "peer.log");
+    if (!wait_until([] { return query_daemon_version() == "1.4.0"; }))
+        return "no new daemon answered";
+    const auto windows = daemon_windows();
+    if (windows.size() != 1)
+        return std::to_string(windows.size()) + " daemon windows";
+    const DWORD daemon = window_process(windows.front());
+    if (daemon == starter || daemon == old_daemon->id())
+        return "the new daemon runs in the wrong process";
+    return "";
+}
+
 std::string ProgramTest::after_pipe_commands()
 {
     if (query_daemon_version() != "1.4.0")
@@ -128,6 +160,24 @@ std::string ProgramTest::select(const Selected& rectangle)
     if (!screen_shows(PATTERN_RECT.left + CELL + 5, PATTERN_RECT.top + CELL + 5, RGB(0, 0, 0)))
         return "the overlay never covered the screen";
     return drag_over(overlay, rectangle);
+}
+
+std::string ProgramTest::cancel_selection(HWND overlay)
+{
+    if (!screen_shows(PATTERN_RECT.left + CELL + 5, PATTERN_RECT.top + CELL + 5, RGB(0, 0, 0)))
+        return "the overlay never covered the screen";
+    // Keys go to the window under the pointer: the pointer moves onto the
+    // overlay first, and Esc is pressed again should it come before the
+    // overlay has the focus.
+    if (auto failure = xdotool({ "mousemove", "640", "30" }); !failure.empty())
+        return failure;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (auto failure = press_key("Escape"); !failure.empty())
+            return failure;
+        if (wait_until([&] { return !IsWindow(overlay); }, std::chrono::seconds(3)))
+            return "";
+    }
+    return "Esc did not close the selection";
 }
 
 std::string ProgramTest::link_of(size_t upload) const

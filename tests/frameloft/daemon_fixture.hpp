@@ -6,6 +6,7 @@
 #include "support/app_data.hpp"
 #include "support/captured_browser.hpp"
 #include "support/scoped_variable.hpp"
+#include "support/temp_folder.hpp"
 #include "test_service/test_service.hpp"
 
 #include <gtest/gtest.h>
@@ -39,11 +40,20 @@ protected:
     // Tells a running daemon to quit and waits for every daemon window to go.
     void stop_daemon();
     HWND daemon_window() const;
+    // A daemon of version 1.3.5 (the IPC peer): it holds the mutex, answers on
+    // the pipe and logs "command <byte>" for each command forwarded to it.
+    [[nodiscard]] std::string start_old_daemon();
+    // After a program was started beside the old daemon: the old one was
+    // stopped without being handed a command, and a new daemon of this
+    // version runs in a process of its own. "" or what went wrong.
+    [[nodiscard]] std::string old_daemon_replaced(DWORD starter);
     // Returns once the daemon has handled every pipe command sent before: the
     // version answer shows that the pipe thread has posted them, and the tray
     // menu, asked for by a message posted behind them, opens only after them.
     [[nodiscard]] std::string after_pipe_commands();
 
+    // Closes a shown selection with Esc, as a user does.
+    [[nodiscard]] std::string cancel_selection(HWND overlay);
     // Waits for the overlay and drags the rectangle over the pattern.
     [[nodiscard]] std::string select(const Selected& rectangle);
     // The PNG the service holds after n uploads; checks its pixels against the pattern.
@@ -58,6 +68,8 @@ protected:
     CapturedBrowser browser;
     std::unique_ptr<ScopedVariable> path;
     std::vector<std::unique_ptr<Program>> programs;
+    TempFolder old_daemon_folder;
+    std::unique_ptr<Program> old_daemon;
 
 public:
     static constexpr RECT PATTERN_RECT { 100, 100, 700, 500 };

@@ -1,6 +1,7 @@
 #include "frameloft/command_line.hpp"
 #include "frameloft/daemon_window.hpp"
 #include "frameloft/shutter_sound.hpp"
+#include "frameloft/tray_icon.hpp"
 #include "frameloft/tray_menu.hpp"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,20 @@ TEST(TrayMenu, ShowsTheStoredHotkeyTextsUnchanged)
         (std::vector<TrayMenuItem> { { "Capture Screenshot\tCtrl + Alt + S", IDM_CAPTURE_SCREENSHOT },
             { "Record Video\tno such key", IDM_RECORD_VIDEO }, {}, { "Settings...", IDM_SETTINGS }, {},
             { "Exit", IDM_EXIT } }));
+}
+
+// Wine's tray shows the tip only while the pointer rests on the icon, and no
+// other process can read it there: the record is checked as the daemon adds it.
+TEST(TrayIcon, RecordNamesTheWindowTheCallbackAndTheVersion)
+{
+    const HWND window = reinterpret_cast<HWND>(0x1234);
+    const NOTIFYICONDATAW icon = tray_icon_record(window, GetModuleHandleW(nullptr));
+    EXPECT_EQ(icon.cbSize, sizeof(NOTIFYICONDATAW));
+    EXPECT_EQ(icon.hWnd, window);
+    EXPECT_EQ(icon.uID, 1u);
+    EXPECT_EQ(icon.uFlags, static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP));
+    EXPECT_EQ(icon.uCallbackMessage, static_cast<UINT>(WM_USER + 101));
+    EXPECT_STREQ(icon.szTip, L"Frameloft v1.4.0");
 }
 
 uint32_t u32(std::span<const unsigned char> bytes, size_t at)

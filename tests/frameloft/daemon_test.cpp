@@ -10,6 +10,8 @@
 #include "support/stand_in_log.hpp"
 #include "support/wait_until.hpp"
 
+#include <shellapi.h>
+
 #include <functional>
 
 namespace frameloft::testing {
@@ -22,6 +24,45 @@ HWND tray_window()
 {
     HWND tray = FindWindowW(nullptr, L"Wine System Tray");
     return tray && IsWindowVisible(tray) ? tray : nullptr;
+}
+
+// Opens the tray menu and chooses an item with the arrow keys, as a user's
+// right click and keys do.
+std::string choose_tray_item(HWND daemon, const std::vector<UINT>& keys)
+{
+    PostMessageW(daemon, WM_TRAY_NOTIFY, 1, WM_RBUTTONUP);
+    HWND menu = nullptr;
+    if (!wait_until([&] { return (menu = FindWindowW(L"#32768", nullptr)) && IsWindowVisible(menu); }))
+        return "the menu never appeared";
+    for (const UINT key : keys)
+        PostMessageW(menu, WM_KEYDOWN, key, 0);
+    PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+    return "";
+}
+
+// The icons in Wine's tray: it gives each icon a tooltip window of its own,
+// owned by the tray window.
+int tray_icons()
+{
+    const HWND tray = tray_window();
+    if (!tray)
+        return 0;
+    struct Count {
+        HWND tray;
+        int icons = 0;
+    } count { tray };
+    EnumThreadWindows(
+        GetWindowThreadProcessId(tray, nullptr),
+        [](HWND window, LPARAM state) {
+            auto& counting = *reinterpret_cast<Count*>(state);
+            wchar_t name[64] {};
+            GetClassNameW(window, name, 64);
+            if (std::wstring_view(name) == L"tooltips_class32" && GetWindow(window, GW_OWNER) == counting.tray)
+                ++counting.icons;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count.icons;
 }
 
 class Daemon : public ProgramTest { };
@@ -39,7 +80,7 @@ TEST_F(Daemon, StartsWithMutexPipeHiddenWindowAndTrayIcon)
     wchar_t title[64] {};
     GetWindowTextW(window, title, 64);
     EXPECT_STREQ(title, L"Frameloft Daemon");
-    EXPECT_TRUE(wait_until([] { return tray_window() != nullptr; })) << "no tray icon is shown";
+    EXPECT_TRUE(wait_until([] { return tray_icons() == 1; })) << "no tray icon is shown";
 }
 
 TEST_F(Daemon, ASecondDaemonEndsQuietly)
@@ -53,6 +94,7 @@ TEST_F(Daemon, ASecondDaemonEndsQuietly)
     EXPECT_EQ(boxes_with_caption("Frameloft Error"), 0);
     ASSERT_EQ(daemon_windows().size(), 1u);
     EXPECT_EQ(window_process(daemon_window()), first);
+    EXPECT_EQ(tray_icons(), 1);
 }
 
 TEST_F(Daemon, ShortSwitchAnywhereStartsTheDaemon)
@@ -65,16 +107,9 @@ TEST_F(Daemon, ShortSwitchAnywhereStartsTheDaemon)
 TEST_F(Daemon, ReplacesADaemonOfAnotherVersion)
 {
     configure(quiet_lossless_settings());
-    TempFolder logs;
-    const UniqueHandle ready(CreateEventW(nullptr, TRUE, FALSE, L"Local\\frameloft_daemon_test_old_ready"));
-    Program old(windows_path(IPC_PEER_EXE),
-        { "daemon-old", "\"" + logs / "peer.log" + "\"", "Local\\frameloft_daemon_test_old_ready" });
-    ASSERT_EQ(WaitForSingleObject(ready.get(), 20000), WAIT_OBJECT_0) << "the old daemon never got ready";
-    ASSERT_EQ(query_daemon_version(), "1.3.5");
+    STEP(start_old_daemon());
     programs.push_back(std::make_unique<Program>(windows_path(FRAMELOFT_EXE), std::vector<std::string> { "--daemon" }));
-    ASSERT_TRUE(old.wait_end()) << "the old daemon was not stopped";
-    ASSERT_TRUE(wait_until([] { return query_daemon_version() == "1.4.0"; })) << "the new daemon never answered";
-    ASSERT_TRUE(wait_until([&] { return daemon_windows().size() == 1; }));
+    STEP(old_daemon_replaced(0));
     EXPECT_EQ(window_process(daemon_window()), programs.back()->id());
 }
 
@@ -90,7 +125,10 @@ std::string run_client()
     Program client(windows_path(FRAMELOFT_EXE), {});
     if (!client.wait_end())
         return "the client did not end";
-    return client.exit_code() == 0 ? "" : "the client ended with " + std::to_string(client.exit_code());
+    if (client.exit_code() != 0)
+        return "the client ended with " + std::to_string(client.exit_code());
+    // A daemon the client started, wrongly, would still run in its tree.
+    return client.wait_tree_end() ? "" : "a process the client started still runs";
 }
 
 class ScreenshotEntry : public ProgramTest, public ::testing::WithParamInterface<Entry> { };
@@ -104,6 +142,7 @@ TEST_P(ScreenshotEntry, UploadsTheRegionAndHandsOverTheLink)
     STEP(GetParam().ask(daemon_window()));
     STEP(select(area));
     if (GetParam().toolbar) {
+        STEP(toolbar_shown(area));
         const POINT snap = snap_button(area);
         STEP(click_at(snap.x, snap.y));
     }
@@ -127,6 +166,8 @@ INSTANTIATE_TEST_SUITE_P(Entries, ScreenshotEntry,
                 PostMessageW(daemon, WM_TRAY_NOTIFY, 1, WM_LBUTTONDBLCLK);
                 return std::string();
             },
+            true },
+        Entry { "PipeSelect", [](HWND) { return send_command(CMD_SELECT) ? std::string() : std::string("not sent"); },
             true },
         Entry { "MenuItem",
             [](HWND daemon) {
@@ -156,10 +197,15 @@ TEST_F(Daemon, WithBothHandOversOffTheLinkGoesNowhere)
     STEP(select(area));
     STEP(expect_uploaded_pattern(2, area));
     ASSERT_TRUE(browser.wait_for(link_of(2)));
-    EXPECT_EQ(browser.links(), std::vector<std::string> { link_of(2) });
+    // A launch of the first link, had there been one, was started long before
+    // this marker, which the test opens last through the same browser setting.
+    const std::string marker = "http://127.0.0.1/last-launch-marker";
+    ShellExecuteW(nullptr, L"open", to_wide(marker).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    ASSERT_TRUE(browser.wait_for(marker));
+    EXPECT_EQ(browser.links(), (std::vector<std::string> { link_of(2), marker }));
 }
 
-TEST_F(Daemon, AFailedUploadShowsOneBoxAndTheNextRequestWorks)
+TEST_F(Daemon, AFailedUploadShowsOneBoxThatDropsRequestsAndTheNextRequestWorks)
 {
     configure(quiet_lossless_settings());
     STEP(start_daemon());
@@ -171,14 +217,59 @@ TEST_F(Daemon, AFailedUploadShowsOneBoxAndTheNextRequestWorks)
     EXPECT_TRUE(box->text.starts_with("Screenshot failed: ")) << box->text;
     EXPECT_GT(box->text.size(), std::string("Screenshot failed: ").size());
     EXPECT_EQ(boxes_with_caption("Frameloft Error"), 1);
+    service->clear_scripts();
+
+    // A request while the box is open is dropped: the box's own loop has
+    // handled it once the tray menu opens behind it.
+    ASSERT_TRUE(send_command(CMD_SCREENSHOT));
+    STEP(after_pipe_commands());
+    EXPECT_EQ(find_overlay(), nullptr) << "the request ran while the box was open";
     dismiss_box(box->window);
     EXPECT_EQ(clipboard_text(), std::nullopt);
+    // Nor was it kept for later.
+    STEP(after_pipe_commands());
+    EXPECT_EQ(find_overlay(), nullptr) << "the request ran after the box";
 
-    service->clear_scripts();
     send_command(CMD_SCREENSHOT);
     STEP(select(area));
     STEP(expect_uploaded_pattern(1, area));
 }
+
+// config.toml is read before the request; when it cannot be, the defaults
+// stand in and the selection opens all the same.
+struct UnreadableConfig {
+    std::string name;
+    std::string bytes;
+    bool locked;
+};
+
+class DoubleClickWithUnreadableConfig : public ProgramTest, public ::testing::WithParamInterface<UnreadableConfig> { };
+
+TEST_P(DoubleClickWithUnreadableConfig, StillOpensTheSelection)
+{
+    configure(quiet_lossless_settings());
+    STEP(start_daemon());
+    write_bytes(app_data.file("config.toml"), GetParam().bytes);
+    UniqueFile lock;
+    if (GetParam().locked) {
+        lock.reset(CreateFileW(to_wide(app_data.file("config.toml")).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+            FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(lock);
+    }
+    PostMessageW(daemon_window(), WM_TRAY_NOTIFY, 1, WM_LBUTTONDBLCLK);
+    HWND overlay = nullptr;
+    ASSERT_TRUE(wait_until([&] { return (overlay = find_overlay()) != nullptr; })) << "no selection opened";
+    EXPECT_EQ(window_process(overlay), window_process(daemon_window()));
+    // Cancelled: an upload would go to the built-in service, off this machine.
+    STEP(cancel_selection(overlay));
+    EXPECT_EQ(boxes_with_caption("Frameloft Error"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DoubleClickWithUnreadableConfig,
+    ::testing::Values(UnreadableConfig { "NotToml", "api_endpoint = [\n", false },
+        UnreadableConfig { "NotUtf8", "api_key = \"\xFF\xFE\"\n", false },
+        UnreadableConfig { "HeldOpenByAnother", "api_endpoint = \"x\"\napi_key = \"y\"\n", true }),
+    [](const ::testing::TestParamInfo<UnreadableConfig>& info) { return info.param.name; });
 
 TEST_F(Daemon, RequestDuringTheOverlayIsDroppedButReloadIsCarriedOut)
 {
@@ -202,8 +293,7 @@ TEST_F(Daemon, RequestDuringTheOverlayIsDroppedButReloadIsCarriedOut)
         << "the reload waited for the overlay";
     EXPECT_EQ(find_overlay(), overlay);
 
-    STEP(press_key("Escape"));
-    ASSERT_TRUE(wait_until([&] { return !IsWindow(overlay); }));
+    STEP(cancel_selection(overlay));
     send_command(CMD_SCREENSHOT);
     STEP(select(area));
     STEP(expect_uploaded_pattern(1, area));
@@ -272,6 +362,11 @@ INSTANTIATE_TEST_SUITE_P(Entries, VideoEntry,
                 if (auto failure = click_at(400, 300); !failure.empty())
                     return failure;
                 return press_key("ctrl+Print");
+            },
+            false },
+        Entry { "TrayMenuItem",
+            [](HWND daemon) {
+                return choose_tray_item(daemon, { VK_DOWN, VK_DOWN });
             },
             false }),
     [](const ::testing::TestParamInfo<Entry>& info) { return info.param.name; });
@@ -405,21 +500,12 @@ TEST_F(Daemon, TrayMenuItemsAct)
 {
     configure(quiet_lossless_settings());
     STEP(start_daemon());
-    const auto choose = [this](UINT key) {
-        PostMessageW(daemon_window(), WM_TRAY_NOTIFY, 1, WM_RBUTTONUP);
-        HWND menu = nullptr;
-        if (!wait_until([&] { return (menu = FindWindowW(L"#32768", nullptr)) && IsWindowVisible(menu); }))
-            return std::string("the menu never appeared");
-        PostMessageW(menu, WM_KEYDOWN, key, 0);
-        PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
-        return std::string();
-    };
     // The first item takes a screenshot without the toolbar.
-    STEP(choose(VK_DOWN));
+    STEP(choose_tray_item(daemon_window(), { VK_DOWN }));
     STEP(select(area));
     STEP(expect_uploaded_pattern(1, area));
     // The last item ends the daemon.
-    STEP(choose(VK_UP));
+    STEP(choose_tray_item(daemon_window(), { VK_UP }));
     ASSERT_TRUE(programs.back()->wait_end()) << "Exit did not end the daemon";
     EXPECT_FALSE(daemon_mutex_exists());
 }

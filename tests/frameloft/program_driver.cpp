@@ -2,6 +2,7 @@
 
 #include "common/utf.hpp"
 #include "ipc/protocol.hpp"
+#include "overlay/overlay_driver.hpp"
 #include "overlay/xdotool.hpp"
 #include "support/wait_until.hpp"
 
@@ -14,18 +15,27 @@ Program::Program(const std::string& path, const std::vector<std::string>& argume
         command_line += L" " + to_wide(argument);
     STARTUPINFOW startup { .cb = sizeof(STARTUPINFOW) };
     PROCESS_INFORMATION started {};
-    if (!CreateProcessW(to_wide(path).c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-            &startup, &started))
+    // Started suspended so that it is in its job before it can start anything.
+    if (!CreateProcessW(to_wide(path).c_str(), command_line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+            nullptr, &startup, &started))
         return;
     process_.reset(started.hProcess);
-    CloseHandle(started.hThread);
+    const UniqueHandle thread(started.hThread);
     id_ = started.dwProcessId;
+    tree_.reset(CreateJobObjectW(nullptr, nullptr));
+    if (tree_ && !AssignProcessToJobObject(tree_.get(), process_.get()))
+        tree_.reset();
+    ResumeThread(thread.get());
 }
 
 Program::~Program()
 {
     if (process_ && !has_ended()) {
-        TerminateProcess(process_.get(), 99);
+        // Left running by a failed test: what it started goes with it (an
+        // encoder it feeds, say), so that nothing outlives the test. A program
+        // that ended leaves what it started in place, a daemon for instance.
+        if (!tree_ || !TerminateJobObject(tree_.get(), 99))
+            TerminateProcess(process_.get(), 99);
         WaitForSingleObject(process_.get(), 20000);
     }
 }
@@ -33,6 +43,20 @@ Program::~Program()
 bool Program::wait_end(DWORD timeout_ms) const
 {
     return process_ && WaitForSingleObject(process_.get(), timeout_ms) == WAIT_OBJECT_0;
+}
+
+bool Program::wait_tree_end(DWORD timeout_ms) const
+{
+    return tree_ && wait_until([this] { return processes_in_tree() == 0; }, std::chrono::milliseconds(timeout_ms));
+}
+
+DWORD Program::processes_in_tree() const
+{
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting {};
+    if (!QueryInformationJobObject(
+            tree_.get(), JobObjectBasicAccountingInformation, &accounting, sizeof accounting, nullptr))
+        return ~0u;
+    return accounting.ActiveProcesses;
 }
 
 DWORD Program::exit_code() const
@@ -153,9 +177,16 @@ std::string stop_recording()
 
 POINT snap_button(const Selected& rectangle)
 {
-    const Box toolbar
-        = toolbar_box(rectangle, { 0, 0, GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN) });
+    const Box toolbar = toolbar_box(rectangle, desktop());
     return { toolbar.left + 40, toolbar.top + TOOLBAR_HEIGHT / 2 };
+}
+
+std::string toolbar_shown(const Selected& rectangle)
+{
+    const Box toolbar = toolbar_box(rectangle, desktop());
+    if (!screen_shows(toolbar.left + 2, toolbar.top + 2, RGB(18, 20, 24)))
+        return "no toolbar below the selection";
+    return "";
 }
 
 } // namespace frameloft::testing

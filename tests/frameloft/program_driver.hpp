@@ -14,7 +14,8 @@
 
 namespace frameloft::testing {
 
-// A program started by a test, terminated when the value goes if it still runs.
+// A program started by a test, terminated with every process it started when
+// the value goes if it still runs.
 class Program {
 public:
     Program(const std::string& path, const std::vector<std::string>& arguments);
@@ -27,9 +28,15 @@ public:
     bool wait_end(DWORD timeout_ms = 20000) const;
     bool has_ended() const { return wait_end(0); }
     DWORD exit_code() const;
+    // Waits until the program and every process it started, and they in turn
+    // started, have ended: the point after which nothing more can come of it.
+    bool wait_tree_end(DWORD timeout_ms = 20000) const;
+    // How many processes of that tree still run.
+    DWORD processes_in_tree() const;
 
 private:
     UniqueHandle process_;
+    UniqueHandle tree_; // the job that every process of the tree belongs to
     DWORD id_ = 0;
 };
 
@@ -60,5 +67,7 @@ void empty_clipboard();
 
 // Where the Snap button of a finished rectangle's toolbar is.
 POINT snap_button(const Selected& rectangle);
+// Waits for the toolbar of a finished rectangle: "" once it is drawn.
+[[nodiscard]] std::string toolbar_shown(const Selected& rectangle);
 
 } // namespace frameloft::testing

@@ -1,5 +1,6 @@
 #include "frameloft/capture_dispatcher.hpp"
 
+#include "common/exception_error.hpp"
 #include "common/scope_exit.hpp"
 #include "common/trace.hpp"
 #include "frameloft/error_box.hpp"
@@ -12,9 +13,6 @@
 
 #include <windows.h>
 
-#include <exception>
-#include <new>
-
 namespace frameloft {
 
 std::atomic<bool> capture_busy { false };
@@ -23,31 +21,6 @@ namespace {
 
 // Lets the shutter sound start before the screen is read.
 constexpr DWORD PAUSE_BEFORE_GRAB_MS = 30;
-
-// What an exception thrown by a capture step becomes in the failure box.
-Error error_of_exception(std::exception_ptr caught)
-{
-    try {
-        std::rethrow_exception(caught);
-    } catch (const std::bad_alloc&) {
-        return Error("Not enough memory for the capture");
-    } catch (const std::exception& e) {
-        return Error(e.what());
-    } catch (...) {
-        return Error("Unexpected failure");
-    }
-}
-
-// Runs a step that may throw (a huge selection can exhaust memory) and turns
-// what it throws into an error value.
-template <class T, class Step> Result<T> guarded(Step&& step)
-{
-    try {
-        return step();
-    } catch (...) {
-        return error_of_exception(std::current_exception());
-    }
-}
 
 void take_screenshot(
     const SelectionResult& area, const Config& config, const AppSettings& settings, const CaptureSteps& steps)
@@ -70,12 +43,7 @@ void take_screenshot(
 
 void record(const SelectionResult& area, const Config& config, const CaptureSteps& steps)
 {
-    auto recorded = guarded<bool>([&]() -> Result<bool> {
-        auto result = steps.record_video(area, config);
-        if (!result)
-            return std::move(result).error();
-        return true;
-    });
+    const Result<void> recorded = guarded<void>([&] { return steps.record_video(area, config); });
     if (!recorded)
         steps.show_error("Video recording failed: " + recorded.error().text());
 }

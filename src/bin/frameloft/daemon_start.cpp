@@ -1,12 +1,11 @@
 #include "frameloft/starts.hpp"
 
-#include "build_config.hpp"
 #include "common/handle.hpp"
 #include "common/message_loop.hpp"
-#include "common/utf.hpp"
 #include "common/win_error.hpp"
 #include "ffmpeg/ffmpeg.hpp"
 #include "frameloft/daemon_window.hpp"
+#include "frameloft/tray_icon.hpp"
 #include "ipc/daemon_check.hpp"
 #include "ipc/daemon_mutex.hpp"
 #include "ipc/pipe_server.hpp"
@@ -56,21 +55,6 @@ void register_daemon_class(HINSTANCE instance)
         .lpszClassName = DAEMON_WINDOW_CLASS,
     };
     RegisterClassW(&window_class);
-}
-
-NOTIFYICONDATAW tray_icon_record(HWND window, HINSTANCE instance)
-{
-    NOTIFYICONDATAW icon {
-        .cbSize = sizeof(NOTIFYICONDATAW),
-        .hWnd = window,
-        .uID = TRAY_ICON_ID,
-        .uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP,
-        .uCallbackMessage = WM_TRAY_NOTIFY,
-        .hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1)),
-    };
-    const std::wstring tip = to_wide("Frameloft v" + std::string(APP_VERSION));
-    tip.copy(icon.szTip, std::size(icon.szTip) - 1);
-    return icon;
 }
 
 } // namespace

@@ -14,7 +14,6 @@ inline constexpr UINT IDM_SETTINGS = 2003;
 inline constexpr UINT IDM_EXIT = 2005;
 // The tray icon's callback message; LOWORD(lParam) is the mouse message.
 inline constexpr UINT WM_TRAY_NOTIFY = WM_USER + 101;
-inline constexpr UINT TRAY_ICON_ID = 1;
 
 // The procedure of the daemon's hidden window, where every request arrives:
 // hotkeys, tray clicks, menu commands and forwarded pipe commands.
