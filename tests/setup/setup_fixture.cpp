@@ -1,6 +1,7 @@
 #include "setup_fixture.hpp"
 
 #include "common/command_line.hpp"
+#include "common/handle.hpp"
 #include "common/utf.hpp"
 #include "common/win_buffer.hpp"
 #include "ffmpeg/candidates.hpp"
@@ -8,14 +9,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace frameloft::testing {
-
-std::string stand_in_program()
-{
-    return FRAMELOFT_TOOL_STAND_IN;
-}
 
 std::string built_program(const std::string& name)
 {
@@ -29,11 +26,9 @@ std::string built_program(const std::string& name)
     return {};
 }
 
-void place_stand_ins(const std::string& folder, const std::vector<std::string>& names)
+std::string program_under_test(const std::string& name)
 {
-    for (const std::string& name : names)
-        std::filesystem::copy_file(to_wide(stand_in_program()), to_wide(folder + "\\" + name),
-            std::filesystem::copy_options::overwrite_existing);
+    return std::string(FRAMELOFT_PROGRAMS_UNDER_TEST) + "\\" + name;
 }
 
 void remove_install_dir()
@@ -52,6 +47,122 @@ std::optional<ShownBox> wait_for_message_box(const std::string& caption, std::ch
     wchar_t text[4096] = {};
     wait_until([&] { return GetDlgItemTextW(window, 0xFFFF, text, 4096) > 0; }, std::chrono::seconds(5));
     return ShownBox { window, to_utf8(text) };
+}
+
+namespace {
+
+using Pixels = std::vector<uint32_t>;
+
+// Draws an icon at its own size onto a solid background; 0x00RRGGBB pixels.
+Pixels draw_icon(HICON icon, int width, int height, uint32_t background)
+{
+    const BITMAPINFO info { .bmiHeader = { .biSize = sizeof(BITMAPINFOHEADER),
+                                .biWidth = width,
+                                .biHeight = -height,
+                                .biPlanes = 1,
+                                .biBitCount = 32,
+                                .biCompression = BI_RGB } };
+    void* bits = nullptr;
+    const UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
+    const UniqueBitmap bitmap(CreateDIBSection(dc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    const HGDIOBJ previous = SelectObject(dc.get(), bitmap.get());
+    Pixels pixels(static_cast<size_t>(width) * height, background);
+    std::copy(pixels.begin(), pixels.end(), static_cast<uint32_t*>(bits));
+    DrawIconEx(dc.get(), 0, 0, icon, width, height, 0, nullptr, DI_NORMAL);
+    GdiFlush();
+    std::copy_n(static_cast<const uint32_t*>(bits), pixels.size(), pixels.begin());
+    SelectObject(dc.get(), previous);
+    for (uint32_t& pixel : pixels)
+        pixel &= 0x00FFFFFF;
+    return pixels;
+}
+
+// The screen's pixels under a window.
+Pixels grab_window(HWND window, int& width, int& height)
+{
+    RECT rect {};
+    GetWindowRect(window, &rect);
+    width = rect.right - rect.left;
+    height = rect.bottom - rect.top;
+    const BITMAPINFO info { .bmiHeader = { .biSize = sizeof(BITMAPINFOHEADER),
+                                .biWidth = width,
+                                .biHeight = -height,
+                                .biPlanes = 1,
+                                .biBitCount = 32,
+                                .biCompression = BI_RGB } };
+    void* bits = nullptr;
+    const UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
+    const UniqueBitmap bitmap(CreateDIBSection(dc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    const HGDIOBJ previous = SelectObject(dc.get(), bitmap.get());
+    const HDC screen = GetDC(nullptr);
+    BitBlt(dc.get(), 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    GdiFlush();
+    Pixels pixels(static_cast<const uint32_t*>(bits), static_cast<const uint32_t*>(bits) + width * height);
+    SelectObject(dc.get(), previous);
+    for (uint32_t& pixel : pixels)
+        pixel &= 0x00FFFFFF;
+    return pixels;
+}
+
+// True when every pixel that the icon covers whatever lies under it (the same
+// on black and on white) is on the screen as drawn.
+bool shows_icon(const Pixels& shown, int width, int height, LPCWSTR icon_id)
+{
+    const HICON icon = LoadIconW(nullptr, icon_id);
+    if (!icon)
+        return false;
+    const Pixels on_black = draw_icon(icon, width, height, 0x000000);
+    const Pixels on_white = draw_icon(icon, width, height, 0xFFFFFF);
+    size_t covered = 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (on_black[i] != on_white[i])
+            continue;
+        ++covered;
+        if (shown[i] != on_black[i])
+            return false;
+    }
+    return covered > shown.size() / 4;
+}
+
+} // namespace
+
+BoxLook read_box_look(const ShownBox& box)
+{
+    const HWND window = static_cast<HWND>(box.window);
+    BoxLook look { {}, BoxIcon::none };
+    for (int id : { IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES, IDNO, IDTRYAGAIN, IDCONTINUE })
+        if (const HWND button = GetDlgItem(window, id); button && IsWindowVisible(button))
+            look.buttons.push_back(id);
+    // The icon's static control has the id 0x0440 (stc1).
+    const HWND icon = GetDlgItem(window, 0x0440);
+    if (!icon || !IsWindowVisible(icon) || !SendMessageW(icon, STM_GETICON, 0, 0))
+        return look;
+    // The box paints itself once it shows; until then the grab holds no icon.
+    const std::pair<LPCWSTR, BoxIcon> icons[] = { { IDI_INFORMATION, BoxIcon::information },
+        { IDI_QUESTION, BoxIcon::question }, { IDI_WARNING, BoxIcon::warning }, { IDI_ERROR, BoxIcon::error } };
+    look.icon = BoxIcon::unknown;
+    wait_until(
+        [&] {
+            int width = 0;
+            int height = 0;
+            const Pixels shown = grab_window(icon, width, height);
+            for (const auto& [id, kind] : icons)
+                if (shows_icon(shown, width, height, id))
+                    look.icon = kind;
+            return look.icon != BoxIcon::unknown;
+        },
+        std::chrono::seconds(10));
+    return look;
+}
+
+void PrintTo(const BoxLook& look, std::ostream* out)
+{
+    static const char* const names[] = { "none", "information", "question", "warning", "error", "unknown" };
+    *out << "buttons {";
+    for (int id : look.buttons)
+        *out << " " << id;
+    *out << " }, icon " << names[static_cast<int>(look.icon)];
 }
 
 void press_button(const ShownBox& box, int button)

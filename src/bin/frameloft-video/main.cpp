@@ -1,4 +1,5 @@
 #include "common/files.hpp"
+#include "common/system_tools.hpp"
 #include "common/trace.hpp"
 #include "common/utf.hpp"
 #include "config/config.hpp"
@@ -53,6 +54,7 @@ void video_main()
 
 int main()
 {
+    frameloft::load_dlls_from_system_folder_only();
     try {
         frameloft::video_main();
     } catch (...) {
