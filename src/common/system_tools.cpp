@@ -57,9 +57,4 @@ void use_tool_folder(std::string folder)
     named_tool_folder() = std::move(folder);
 }
 
-void load_dlls_from_system_folder_only()
-{
-    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
-}
-
 } // namespace frameloft

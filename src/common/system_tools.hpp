@@ -34,10 +34,4 @@ namespace frameloft {
 // back to the system folder.
 void use_tool_folder(std::string folder);
 
-// Every DLL that the program loads after this call comes from the system
-// folder only, never from the program's folder or the current folder. Called
-// first thing by every program; the DLLs that are not among the system's
-// KnownDLLs are delay-loaded, so none of them is loaded before it.
-void load_dlls_from_system_folder_only();
-
 } // namespace frameloft

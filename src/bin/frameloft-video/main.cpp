@@ -1,5 +1,5 @@
 #include "common/files.hpp"
-#include "common/system_tools.hpp"
+#include "common/system_dlls.hpp"
 #include "common/trace.hpp"
 #include "common/utf.hpp"
 #include "config/config.hpp"

@@ -1,4 +1,4 @@
-#include "common/system_tools.hpp"
+#include "common/system_dlls.hpp"
 #include "common/trace.hpp"
 #include "frameloft/command_line.hpp"
 #include "frameloft/error_box.hpp"

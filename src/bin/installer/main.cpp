@@ -1,4 +1,4 @@
-#include "common/system_tools.hpp"
+#include "common/system_dlls.hpp"
 #include "installer.hpp"
 #include "setup/elevation.hpp"
 

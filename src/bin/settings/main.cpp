@@ -1,7 +1,7 @@
 // frameloft-settings: the settings window.
 #include "settings_window.hpp"
 
-#include "common/system_tools.hpp"
+#include "common/system_dlls.hpp"
 
 #include <windows.h>
 

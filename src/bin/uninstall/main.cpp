@@ -1,4 +1,4 @@
-#include "common/system_tools.hpp"
+#include "common/system_dlls.hpp"
 #include "uninstaller.hpp"
 
 #include <windows.h>
