@@ -53,8 +53,9 @@ namespace {
 
 using Pixels = std::vector<uint32_t>;
 
-// Draws an icon at its own size onto a solid background; 0x00RRGGBB pixels.
-Pixels draw_icon(HICON icon, int width, int height, uint32_t background)
+// Paints onto a fresh 32-bit top-down bitmap of the size through paint(dc),
+// which starts from the background, and reads back its 0x00RRGGBB pixels.
+template <class Paint> Pixels paint_pixels(int width, int height, uint32_t background, Paint paint)
 {
     const BITMAPINFO info { .bmiHeader = { .biSize = sizeof(BITMAPINFOHEADER),
                                 .biWidth = width,
@@ -68,13 +69,20 @@ Pixels draw_icon(HICON icon, int width, int height, uint32_t background)
     const HGDIOBJ previous = SelectObject(dc.get(), bitmap.get());
     Pixels pixels(static_cast<size_t>(width) * height, background);
     std::copy(pixels.begin(), pixels.end(), static_cast<uint32_t*>(bits));
-    DrawIconEx(dc.get(), 0, 0, icon, width, height, 0, nullptr, DI_NORMAL);
+    paint(dc.get());
     GdiFlush();
     std::copy_n(static_cast<const uint32_t*>(bits), pixels.size(), pixels.begin());
     SelectObject(dc.get(), previous);
     for (uint32_t& pixel : pixels)
         pixel &= 0x00FFFFFF;
     return pixels;
+}
+
+// Draws an icon at the size onto a solid background.
+Pixels draw_icon(HICON icon, int width, int height, uint32_t background)
+{
+    return paint_pixels(
+        width, height, background, [&](HDC dc) { DrawIconEx(dc, 0, 0, icon, width, height, 0, nullptr, DI_NORMAL); });
 }
 
 // The screen's pixels under a window.
@@ -84,25 +92,11 @@ Pixels grab_window(HWND window, int& width, int& height)
     GetWindowRect(window, &rect);
     width = rect.right - rect.left;
     height = rect.bottom - rect.top;
-    const BITMAPINFO info { .bmiHeader = { .biSize = sizeof(BITMAPINFOHEADER),
-                                .biWidth = width,
-                                .biHeight = -height,
-                                .biPlanes = 1,
-                                .biBitCount = 32,
-                                .biCompression = BI_RGB } };
-    void* bits = nullptr;
-    const UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
-    const UniqueBitmap bitmap(CreateDIBSection(dc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    const HGDIOBJ previous = SelectObject(dc.get(), bitmap.get());
-    const HDC screen = GetDC(nullptr);
-    BitBlt(dc.get(), 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
-    ReleaseDC(nullptr, screen);
-    GdiFlush();
-    Pixels pixels(static_cast<const uint32_t*>(bits), static_cast<const uint32_t*>(bits) + width * height);
-    SelectObject(dc.get(), previous);
-    for (uint32_t& pixel : pixels)
-        pixel &= 0x00FFFFFF;
-    return pixels;
+    return paint_pixels(width, height, 0, [&](HDC dc) {
+        const HDC screen = GetDC(nullptr);
+        BitBlt(dc, 0, 0, rect.right - rect.left, rect.bottom - rect.top, screen, rect.left, rect.top, SRCCOPY);
+        ReleaseDC(nullptr, screen);
+    });
 }
 
 // True when every pixel that the icon covers whatever lies under it (the same
