@@ -23,22 +23,24 @@ struct Started {
     UniqueHandle thread;
 };
 
-std::optional<Started> start(const std::string& command_line_text, DWORD creation_flags, STARTUPINFOW& startup,
-    bool inherit_handles, const std::string& working_folder = {})
+std::optional<Started> start(const std::string& program, const std::string& command_line_text, DWORD creation_flags,
+    STARTUPINFOW& startup, bool inherit_handles, const std::string& working_folder = {})
 {
+    const std::wstring application = to_wide(program);
     std::wstring command_line = to_wide(command_line_text);
     const std::wstring folder = to_wide(working_folder);
     PROCESS_INFORMATION started {};
-    // No application name: a bare program name is searched for the way users expect.
-    if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, inherit_handles, creation_flags, nullptr,
-            folder.empty() ? nullptr : folder.c_str(), &startup, &started))
+    // The application name is the program's full path: no search, so no file of
+    // the same name beside this program or in the current folder is run instead.
+    if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, inherit_handles, creation_flags,
+            nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &started))
         return std::nullopt;
     return Started { UniqueHandle(started.hProcess), UniqueHandle(started.hThread) };
 }
 
 } // namespace
 
-std::optional<uint32_t> run_hidden_and_wait(const std::string& program, const std::vector<std::string>& arguments)
+std::optional<uint32_t> run_hidden_and_wait(const std::string& program, const std::string& command_line)
 {
     const UniqueFile input = open_null_device(GENERIC_READ);
     const UniqueFile output = open_null_device(GENERIC_WRITE);
@@ -48,7 +50,7 @@ std::optional<uint32_t> run_hidden_and_wait(const std::string& program, const st
     startup.hStdInput = input.get();
     startup.hStdOutput = output.get();
     startup.hStdError = output.get();
-    const auto child = start(join_command_line(program, arguments), CREATE_NO_WINDOW, startup, true);
+    const auto child = start(program, command_line, CREATE_NO_WINDOW, startup, true);
     if (!child)
         return std::nullopt;
     WaitForSingleObject(child->process.get(), INFINITE);
@@ -61,14 +63,14 @@ std::optional<uint32_t> run_hidden_and_wait(const std::string& program, const st
 bool start_detached(const std::string& program, const std::vector<std::string>& arguments, uint32_t creation_flags,
     const std::string& working_folder)
 {
-    return start_command_line_detached(join_command_line(program, arguments), creation_flags, working_folder);
+    return start_command_line_detached(program, join_command_line(program, arguments), creation_flags, working_folder);
 }
 
-bool start_command_line_detached(
-    const std::string& command_line, uint32_t creation_flags, const std::string& working_folder)
+bool start_command_line_detached(const std::string& program, const std::string& command_line, uint32_t creation_flags,
+    const std::string& working_folder)
 {
     STARTUPINFOW startup { .cb = sizeof(STARTUPINFOW) };
-    return start(command_line, creation_flags, startup, false, working_folder).has_value();
+    return start(program, command_line, creation_flags, startup, false, working_folder).has_value();
 }
 
 } // namespace frameloft

@@ -142,6 +142,40 @@ bool entry_exists(const std::string& path)
     return query_attributes(path).has_value();
 }
 
+namespace {
+
+bool is_folder(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesW(to_wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// One CreateDirectoryW; a folder already there counts as made.
+std::optional<uint32_t> create_folder(const std::string& path)
+{
+    if (CreateDirectoryW(to_wide(path).c_str(), nullptr))
+        return std::nullopt;
+    const DWORD code = GetLastError();
+    if (code == ERROR_ALREADY_EXISTS && is_folder(path))
+        return std::nullopt;
+    return code;
+}
+
+} // namespace
+
+std::optional<uint32_t> create_folder_with_parents(const std::string& path)
+{
+    const auto failure = create_folder(path);
+    if (!failure || *failure != ERROR_PATH_NOT_FOUND)
+        return failure;
+    const std::string parent = parent_folder(path);
+    if (parent.empty() || parent.size() >= path.size())
+        return failure;
+    if (const auto parent_failure = create_folder_with_parents(parent))
+        return parent_failure;
+    return create_folder(path);
+}
+
 std::optional<std::string> program_folder()
 {
     const auto path = module_file_name();

@@ -2,6 +2,7 @@
 
 #include "common/error.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,11 @@ bool is_regular_file(const std::string& path);
 
 // True when anything (a file or a folder) is at path, links followed.
 bool entry_exists(const std::string& path);
+
+// Creates a folder with its missing parents; an existing folder is no failure.
+// Otherwise the system error code of the failing call: a file in the place of
+// the folder or of a parent gives ERROR_ALREADY_EXISTS (183).
+[[nodiscard]] std::optional<uint32_t> create_folder_with_parents(const std::string& path);
 
 // Writes all the bytes to an open file (a HANDLE, kept as void* so that this
 // header needs no windows.h).

@@ -1,6 +1,6 @@
 #include "powershell/run_powershell.hpp"
 
-#include "common/child_process.hpp"
+#include "common/system_tools.hpp"
 
 #include <string>
 
@@ -10,7 +10,8 @@ void run_powershell(std::string_view script)
 {
     // Standard input and output go to the NUL device: a script that prints a
     // lot cannot fill a pipe that nobody reads.
-    (void)run_hidden_and_wait("powershell", { "-NoProfile", "-NonInteractive", "-Command", std::string(script) });
+    (void)run_tool_hidden("WindowsPowerShell\\v1.0\\powershell.exe",
+        { "-NoProfile", "-NonInteractive", "-Command", std::string(script) });
 }
 
 } // namespace frameloft

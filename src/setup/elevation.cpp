@@ -28,14 +28,22 @@ bool is_elevated_copy(const std::vector<std::string>& arguments)
     return std::ranges::find(arguments, ELEVATED_COPY_SWITCH) != arguments.end();
 }
 
-void relaunch_elevated(const std::string& parameters)
+UniqueHandle relaunch_elevated(const std::string& parameters)
 {
     const auto program = module_file_name();
     if (!program)
-        return;
-    const std::string marked
-        = parameters.empty() ? std::string(ELEVATED_COPY_SWITCH) : parameters + " " + std::string(ELEVATED_COPY_SWITCH);
-    ShellExecuteW(nullptr, L"runas", program->c_str(), to_wide(marked).c_str(), nullptr, SW_SHOWNORMAL);
+        return {};
+    const std::wstring marked = to_wide(
+        parameters.empty() ? std::string(ELEVATED_COPY_SWITCH) : parameters + " " + std::string(ELEVATED_COPY_SWITCH));
+    SHELLEXECUTEINFOW execute { .cbSize = sizeof(SHELLEXECUTEINFOW),
+        .fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC,
+        .lpVerb = L"runas",
+        .lpFile = program->c_str(),
+        .lpParameters = marked.c_str(),
+        .nShow = SW_SHOWNORMAL };
+    if (!ShellExecuteExW(&execute))
+        return {};
+    return UniqueHandle(execute.hProcess);
 }
 
 } // namespace frameloft

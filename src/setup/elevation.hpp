@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/handle.hpp"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +20,8 @@ inline constexpr std::string_view ELEVATED_COPY_SWITCH = "--elevated-copy";
 [[nodiscard]] bool is_elevated_copy(const std::vector<std::string>& arguments);
 
 // Starts this program again through the "runas" verb with the parameters and
-// ELEVATED_COPY_SWITCH; the outcome is not looked at. Does nothing when the
-// program's own path cannot be had.
-void relaunch_elevated(const std::string& parameters);
+// ELEVATED_COPY_SWITCH. The started copy's process; empty when the program's
+// own path cannot be had or the copy did not start (a refused prompt).
+UniqueHandle relaunch_elevated(const std::string& parameters);
 
 } // namespace frameloft

@@ -1,7 +1,7 @@
 #include "setup/setup_steps.hpp"
 
-#include "common/child_process.hpp"
 #include "common/files.hpp"
+#include "common/system_tools.hpp"
 #include "common/utf.hpp"
 #include "common/win_buffer.hpp"
 
@@ -11,13 +11,13 @@ namespace frameloft {
 
 bool is_elevated()
 {
-    return run_hidden_and_wait("net", { "session" }) == 0u;
+    return run_tool_hidden("net.exe", { "session" }) == 0u;
 }
 
 void stop_running_programs()
 {
     for (const std::string_view program : RUNNING_PROGRAMS)
-        (void)run_hidden_and_wait("taskkill", { "/F", "/IM", std::string(program) });
+        (void)run_tool_hidden("taskkill.exe", { "/F", "/IM", std::string(program) });
 }
 
 int show_message_box(std::string_view caption, std::string_view text, unsigned style)

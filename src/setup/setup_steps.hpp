@@ -12,8 +12,8 @@ namespace frameloft {
 inline constexpr std::array<std::string_view, 3> RUNNING_PROGRAMS { "frameloft.exe", "frameloft-video.exe",
     "frameloft-settings.exe" };
 
-// True when "net session" runs and ends with exit code 0, which it does only for
-// an administrator.
+// True when "net session" (the system's net.exe) runs and ends with exit code
+// 0, which it does only for an administrator.
 [[nodiscard]] bool is_elevated();
 
 // "taskkill /F /IM <name>" for each running program, hidden and waited for; a

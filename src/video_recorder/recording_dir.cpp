@@ -39,11 +39,8 @@ Result<std::string> create_recording_dir()
     const std::string name
         = "frameloft_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(nanoseconds_since_1970());
     const std::string path = join_path(to_utf8(temp_directory()), name);
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(to_wide(path)), error);
-    if (error)
-        return system_error(static_cast<DWORD>(error.value()))
-            .context("Failed to create temporary recording directory");
+    if (const auto failure = create_folder_with_parents(path))
+        return system_error(*failure).context("Failed to create temporary recording directory");
     return path;
 }
 

@@ -4,6 +4,7 @@
 #include "support/scoped_variable.hpp"
 #include "support/stand_in_log.hpp"
 #include "support/temp_folder.hpp"
+#include "support/tool_stand_ins.hpp"
 
 #include <gtest/gtest.h>
 
@@ -59,10 +60,10 @@ const std::vector<std::string> SCRIPTS = {
     "Zo\xC3\xAB \xE2\x80\x99 \xE4\xB8\xAD",
 };
 
-// The stand-in powershell.exe lies beside this test program, where the
-// lookup of a bare program name starts.
+// PowerShell is a stand-in in a tool folder of its own.
 class RunPowershell : public ::testing::Test {
 protected:
+    testing::StandInTools tools_;
     TempFolder folder_;
     std::string log_ = folder_ / "powershell.log";
     ScopedVariable log_variable_ { L"FRAMELOFT_STAND_IN_LOG", to_wide(log_) };

@@ -5,6 +5,7 @@
 #include "support/settings_desktops.hpp"
 #include "support/stand_in_log.hpp"
 #include "support/temp_folder.hpp"
+#include "support/tool_stand_ins.hpp"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,7 @@ TEST(DesktopShortcuts, RemoveFromEveryFolderAndMakeInTheFirst)
                 write_bytes(files.back(), "old");
             }
         }
+        const StandInTools tools;
         const std::string log = temp / "powershell.log";
         const ScopedVariable log_variable(L"FRAMELOFT_STAND_IN_LOG", to_wide(log));
         const ScopedVariable user(L"USERPROFILE", profile.native());

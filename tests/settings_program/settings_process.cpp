@@ -120,8 +120,7 @@ std::vector<wchar_t> SettingsProcess::environment_block() const
 std::string SettingsProcess::launch(const std::string& error_file)
 {
     const std::string program = join_path(program_folder_, "frameloft-settings.exe");
-    if (!copy_file(options_.program, program)
-        || !copy_file(windows_path(STAND_IN_PROGRAM), join_path(program_folder_, "powershell.exe")))
+    if (!copy_file(options_.program, program))
         return "cannot copy the programs into " + program_folder_;
 
     SECURITY_ATTRIBUTES inherit { .nLength = sizeof(SECURITY_ATTRIBUTES), .bInheritHandle = TRUE };

@@ -5,6 +5,7 @@
 #include "support/settings_desktops.hpp"
 #include "support/stand_in_log.hpp"
 #include "support/temp_folder.hpp"
+#include "support/tool_stand_ins.hpp"
 
 #include <windows.h>
 
@@ -15,13 +16,13 @@
 namespace frameloft::testing {
 
 // One run of the settings program in a world of its own: a program folder
-// holding a copy of the program, the stand-in powershell.exe and an ffmpeg.exe
-// (so that no download starts), and folders for %APPDATA%, %USERPROFILE% and
-// %PUBLIC%.
+// holding a copy of the program's build under test and an ffmpeg.exe (so that
+// no download starts), a stand-in PowerShell in its tool folder, and folders
+// for %APPDATA%, %USERPROFILE% and %PUBLIC%.
 class SettingsProcess {
 public:
     struct Options {
-        std::string program; // default: frameloft-settings.exe
+        std::string program; // default: the build under test of frameloft-settings.exe
         std::string profile_name = "home"; // the profile folder's name under the test's root
         bool profile_set = true;
         bool public_set = true;
@@ -71,6 +72,7 @@ private:
 
     Options options_;
     TempFolder root_;
+    StandInTools tools_;
     std::string program_folder_;
     std::string app_data_;
     std::string profile_;

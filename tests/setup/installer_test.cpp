@@ -5,6 +5,7 @@
 #include "common/files.hpp"
 #include "common/handle.hpp"
 #include "common/utf.hpp"
+#include "common/win_error.hpp"
 #include "config/config.hpp"
 #include "ffmpeg/candidates.hpp"
 #include "settings/settings_json.hpp"
@@ -42,9 +43,9 @@ ToolRun powershell(const std::string& script)
     return { "powershell", { "-NoProfile", "-NonInteractive", "-Command", script } };
 }
 
-// Runs the installer in this process. The tools it starts are the stand-ins
-// built beside this test; the started main and settings programs are stand-ins
-// too, so that their starts are logged.
+// Runs the installer in this process. The tools it starts are stand-ins in a
+// tool folder of its own; the elevated copy and the program starts are
+// recorded in the order they happen, together with the boxes.
 class InstallerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -55,7 +56,7 @@ protected:
         auto started = test_service::TestService::start({ .ffmpeg_file = REAL_FFMPEG });
         ASSERT_TRUE(started) << started.error().text();
         service = std::move(*started);
-        stand_in = read_bytes(stand_in_program());
+        stand_in = read_bytes(tool_stand_in_program());
     }
     void TearDown() override { remove_install_dir(); }
 
@@ -66,21 +67,25 @@ protected:
             service->base_url() + "/downloads/ffmpeg.exe", std::chrono::seconds(60),
             [this](std::string_view caption, std::string_view text, unsigned style) {
                 boxes.push_back({ std::string(caption), std::string(text), style });
+                events.push_back("box " + std::string(caption));
                 return IDOK;
+            },
+            [this](const std::string& parameters) {
+                events.push_back("elevated copy [" + parameters + "]");
+                return elevated_copy_answer;
+            },
+            [this](const std::string& program, const std::vector<std::string>& arguments, StartRights rights) {
+                std::string event = (rights == StartRights::own ? "own start " : "desktop user start ") + program;
+                for (const std::string& argument : arguments)
+                    event += " " + argument;
+                events.push_back(event);
+                tool_runs_before_start.push_back(tool_runs(log).size());
             } };
     }
 
-    // The installer's own tool runs, and the detached starts once they are logged.
-    std::vector<ToolRun> runs(size_t detached_starts)
+    static std::string start(const char* rights, const std::string& program, const char* arguments = "")
     {
-        std::vector<ToolRun> logged;
-        wait_until([&] {
-            logged = tool_runs(log);
-            const auto starts
-                = std::ranges::count_if(logged, [](const ToolRun& run) { return run.tool.starts_with("frameloft"); });
-            return starts >= static_cast<long>(detached_starts);
-        });
-        return logged;
+        return std::string(rights) + " start " + installed(program) + arguments;
     }
 
     std::vector<ToolRun> shortcut_runs(const std::string& folder, bool with_uninstaller)
@@ -99,6 +104,7 @@ protected:
         return expected;
     }
 
+    StandInTools tools;
     TempFolder root;
     ScopedAppData app_data;
     std::string log = root / "tools.log";
@@ -109,6 +115,9 @@ protected:
     std::unique_ptr<test_service::TestService> service;
     std::string stand_in;
     std::vector<BoxShown> boxes;
+    std::vector<std::string> events;
+    std::vector<size_t> tool_runs_before_start;
+    std::optional<uint32_t> elevated_copy_answer = INSTALLED_EXIT_CODE;
 };
 
 TEST_F(InstallerTest, InstallsEverythingInOrderAndStartsTheProgramsLast)
@@ -134,14 +143,13 @@ TEST_F(InstallerTest, InstallsEverythingInOrderAndStartsTheProgramsLast)
         expected.push_back(run);
     for (const ToolRun& run : shortcut_runs(start_menu, true))
         expected.push_back(run);
-    // The two programs are started without waiting, so they may log in either order.
-    std::vector<ToolRun> logged = runs(2);
-    ASSERT_EQ(logged.size(), expected.size() + 2);
-    std::vector<ToolRun> started(logged.end() - 2, logged.end());
-    logged.resize(expected.size());
-    EXPECT_EQ(logged, expected);
-    std::ranges::sort(started, {}, &ToolRun::tool);
-    EXPECT_EQ(started, (std::vector<ToolRun> { { "frameloft", { "--daemon" } }, { "frameloft-settings", {} } }));
+    EXPECT_EQ(tool_runs(log), expected);
+    // Elevated from the outset: the programs start last, as the desktop's user,
+    // the settings program only once the completion box is closed.
+    EXPECT_EQ(events,
+        (std::vector<std::string> { start("desktop user", "frameloft.exe", " --daemon"),
+            "box Frameloft Setup - Installation Complete", start("desktop user", "frameloft-settings.exe") }));
+    EXPECT_EQ(tool_runs_before_start, (std::vector<size_t>(2, expected.size())));
 
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Frameloft Setup - Installation Complete");
@@ -155,9 +163,7 @@ TEST_F(InstallerTest, SilentModeShowsNoBoxAndStartsNoSettings)
         run_installer({ "frameloft_installer.exe", "other", flag }, environment());
         EXPECT_TRUE(boxes.empty()) << flag;
     }
-    const auto logged = runs(2);
-    EXPECT_EQ(std::ranges::count(logged, ToolRun { "frameloft", { "--daemon" } }), 2);
-    EXPECT_EQ(std::ranges::count_if(logged, [](const ToolRun& run) { return run.tool == "frameloft-settings"; }), 0);
+    EXPECT_EQ(events, (std::vector<std::string>(2, start("desktop user", "frameloft.exe", " --daemon"))));
     EXPECT_TRUE(is_silent_mode({ "--update" }));
     EXPECT_FALSE(is_silent_mode({ "--Update", "/update", "--silent" }));
 }
@@ -181,7 +187,7 @@ TEST_F(InstallerTest, AnFfmpegThatCannotBeFetchedOrCheckedIsNotPlacedAndSetupGoe
         EXPECT_FALSE(path_exists(installed("ffmpeg.exe.tmp"))) << failure.status;
         EXPECT_EQ(read_bytes(installed("uninstall.exe")), "uninstaller");
     }
-    EXPECT_EQ(std::ranges::count(runs(2), ToolRun { "frameloft", { "--daemon" } }), 2);
+    EXPECT_EQ(events, (std::vector<std::string>(2, start("desktop user", "frameloft.exe", " --daemon"))));
 }
 
 TEST_F(InstallerTest, APresentFfmpegIsLeftAloneAndNotFetched)
@@ -198,7 +204,7 @@ TEST_F(InstallerTest, WithoutProgramDataOrADesktopNoShortcutIsMade)
     std::filesystem::remove_all(std::filesystem::path(to_wide(root / "profile\\Desktop")));
     ScopedVariable no_program_data(L"ProgramData", std::nullopt);
     run_installer({ "--update" }, environment());
-    const auto logged = runs(1);
+    const auto logged = tool_runs(log);
     EXPECT_EQ(std::ranges::count_if(logged, [](const ToolRun& run) { return run.tool == "powershell"; }), 2);
 }
 
@@ -212,7 +218,7 @@ TEST_F(InstallerTest, OldDesktopShortcutsGoFromEveryDesktopAndNewOnesAreMadeOnTh
     run_installer({ "--update" }, environment());
     EXPECT_FALSE(path_exists(one_drive + "\\Frameloft Video.lnk"));
     EXPECT_FALSE(path_exists(root / "profile\\Desktop\\Frameloft.lnk"));
-    std::vector<ToolRun> logged = runs(1);
+    std::vector<ToolRun> logged = tool_runs(log);
     std::erase_if(logged, [](const ToolRun& run) { return run.tool != "powershell"; });
     ASSERT_EQ(logged.size(), 5u);
     EXPECT_EQ(std::vector<ToolRun>(logged.begin() + 2, logged.end()), shortcut_runs(root / "profile\\Desktop", false));
@@ -240,6 +246,72 @@ TEST_F(InstallerTest, AProgramFileThatCannotBeWrittenStopsTheInstallationWithThe
     EXPECT_FALSE(path_exists(installed("ffmpeg.exe")));
     const auto logged = tool_runs(log);
     EXPECT_EQ(logged.size(), 4u); // net and the three taskkill runs
+    EXPECT_EQ(events, (std::vector<std::string> { "box Frameloft Setup Error" }));
+}
+
+// A file where the program folder belongs: the box gives the system's text for
+// "already exists" with its Windows code, and an elevated copy tells its first
+// copy that nothing was installed.
+TEST_F(InstallerTest, AFileInThePlaceOfTheProgramFolderGivesTheAlreadyExistsText)
+{
+    std::filesystem::create_directories(std::filesystem::path(to_wide(parent_folder(INSTALL_DIR))));
+    write_bytes(std::string(INSTALL_DIR), "in the way");
+
+    EXPECT_EQ(run_installer({ "frameloft_installer.exe", "--elevated-copy" }, environment()), NOT_INSTALLED_EXIT_CODE);
+
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Installation failed:\n" + system_error(ERROR_ALREADY_EXISTS).text());
+    EXPECT_TRUE(boxes[0].text.ends_with(" (os error 183)")) << boxes[0].text;
+    EXPECT_EQ(events, (std::vector<std::string> { "box Frameloft Setup Error" }));
+}
+
+// Who installs, who starts the daemon and the settings program, with whose
+// rights, and where the completion box shows, for each way the installer can
+// be started.
+TEST_F(InstallerTest, TheProgramsStartWithTheRightsOfTheUserWhoRanTheInstaller)
+{
+    const std::string complete = "box Frameloft Setup - Installation Complete";
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        const wchar_t* net_exit_code;
+        std::optional<uint32_t> copy_answer;
+        bool installs;
+        int exit_code;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        { "not elevated", { "setup.exe" }, L"2", INSTALLED_EXIT_CODE, false, 0,
+            { "elevated copy []", start("own", "frameloft.exe", " --daemon"),
+                start("own", "frameloft-settings.exe") } },
+        { "not elevated, update", { "setup.exe", "--update" }, L"2", INSTALLED_EXIT_CODE, false, 0,
+            { "elevated copy [--silent-update]", start("own", "frameloft.exe", " --daemon") } },
+        { "not elevated, prompt refused", { "setup.exe" }, L"2", std::nullopt, false, 0, { "elevated copy []" } },
+        { "not elevated, copy failed", { "setup.exe" }, L"2", NOT_INSTALLED_EXIT_CODE, false, 0,
+            { "elevated copy []" } },
+        { "elevated copy", { "setup.exe", "--elevated-copy" }, L"2", std::nullopt, true, INSTALLED_EXIT_CODE,
+            { complete } },
+        { "elevated copy, silent", { "setup.exe", "--silent-update", "--elevated-copy" }, L"2", std::nullopt, true,
+            INSTALLED_EXIT_CODE, {} },
+        { "elevated from the outset", { "setup.exe" }, L"0", std::nullopt, true, 0,
+            { start("desktop user", "frameloft.exe", " --daemon"), complete,
+                start("desktop user", "frameloft-settings.exe") } },
+        { "elevated from the outset, update", { "setup.exe", "--update" }, L"0", std::nullopt, true, 0,
+            { start("desktop user", "frameloft.exe", " --daemon") } },
+    };
+    for (const Case& c : cases) {
+        remove_install_dir();
+        // A present ffmpeg.exe keeps each installation from fetching one.
+        std::filesystem::create_directories(std::filesystem::path(to_wide(INSTALL_DIR)));
+        write_bytes(installed("ffmpeg.exe"), "present");
+        events.clear();
+        const ScopedVariable net(L"FRAMELOFT_STAND_IN_EXIT_NET", c.net_exit_code);
+        elevated_copy_answer = c.copy_answer;
+
+        EXPECT_EQ(run_installer(c.arguments, environment()), c.exit_code) << c.what;
+        EXPECT_EQ(path_exists(installed("uninstall.exe")), c.installs) << c.what;
+        EXPECT_EQ(events, c.events) << c.what;
+    }
 }
 
 } // namespace

@@ -1,20 +1,18 @@
 #include "setup_fixture.hpp"
 
 #include "common/command_line.hpp"
+#include "common/handle.hpp"
 #include "common/utf.hpp"
 #include "common/win_buffer.hpp"
 #include "ffmpeg/candidates.hpp"
+#include "support/wait_until.hpp"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace frameloft::testing {
-
-std::string stand_in_program()
-{
-    return FRAMELOFT_TOOL_STAND_IN;
-}
 
 std::string built_program(const std::string& name)
 {
@@ -28,17 +26,125 @@ std::string built_program(const std::string& name)
     return {};
 }
 
-void place_stand_ins(const std::string& folder, const std::vector<std::string>& names)
+std::string program_under_test(const std::string& name)
 {
-    for (const std::string& name : names)
-        std::filesystem::copy_file(to_wide(stand_in_program()), to_wide(folder + "\\" + name),
-            std::filesystem::copy_options::overwrite_existing);
+    return std::string(FRAMELOFT_PROGRAMS_UNDER_TEST) + "\\" + name;
 }
 
 void remove_install_dir()
 {
     std::error_code ignored;
     std::filesystem::remove_all(std::filesystem::path(to_wide(INSTALL_DIR)), ignored);
+}
+
+namespace {
+
+using Pixels = std::vector<uint32_t>;
+
+// Paints onto a fresh 32-bit top-down bitmap of the size through paint(dc),
+// which starts from the background, and reads back its 0x00RRGGBB pixels.
+template <class Paint> Pixels paint_pixels(int width, int height, uint32_t background, Paint paint)
+{
+    const BITMAPINFO info { .bmiHeader = { .biSize = sizeof(BITMAPINFOHEADER),
+                                .biWidth = width,
+                                .biHeight = -height,
+                                .biPlanes = 1,
+                                .biBitCount = 32,
+                                .biCompression = BI_RGB } };
+    void* bits = nullptr;
+    const UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
+    const UniqueBitmap bitmap(CreateDIBSection(dc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    const HGDIOBJ previous = SelectObject(dc.get(), bitmap.get());
+    Pixels pixels(static_cast<size_t>(width) * height, background);
+    std::copy(pixels.begin(), pixels.end(), static_cast<uint32_t*>(bits));
+    paint(dc.get());
+    GdiFlush();
+    std::copy_n(static_cast<const uint32_t*>(bits), pixels.size(), pixels.begin());
+    SelectObject(dc.get(), previous);
+    for (uint32_t& pixel : pixels)
+        pixel &= 0x00FFFFFF;
+    return pixels;
+}
+
+// Draws an icon at the size onto a solid background.
+Pixels draw_icon(HICON icon, int width, int height, uint32_t background)
+{
+    return paint_pixels(
+        width, height, background, [&](HDC dc) { DrawIconEx(dc, 0, 0, icon, width, height, 0, nullptr, DI_NORMAL); });
+}
+
+// The screen's pixels under a window.
+Pixels grab_window(HWND window, int& width, int& height)
+{
+    RECT rect {};
+    GetWindowRect(window, &rect);
+    width = rect.right - rect.left;
+    height = rect.bottom - rect.top;
+    return paint_pixels(width, height, 0, [&](HDC dc) {
+        const HDC screen = GetDC(nullptr);
+        BitBlt(dc, 0, 0, rect.right - rect.left, rect.bottom - rect.top, screen, rect.left, rect.top, SRCCOPY);
+        ReleaseDC(nullptr, screen);
+    });
+}
+
+// True when every pixel that the icon covers whatever lies under it (the same
+// on black and on white) is on the screen as drawn.
+bool shows_icon(const Pixels& shown, int width, int height, LPCWSTR icon_id)
+{
+    const HICON icon = LoadIconW(nullptr, icon_id);
+    if (!icon)
+        return false;
+    const Pixels on_black = draw_icon(icon, width, height, 0x000000);
+    const Pixels on_white = draw_icon(icon, width, height, 0xFFFFFF);
+    size_t covered = 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (on_black[i] != on_white[i])
+            continue;
+        ++covered;
+        if (shown[i] != on_black[i])
+            return false;
+    }
+    return covered > shown.size() / 4;
+}
+
+} // namespace
+
+BoxLook read_box_look(const MessageBoxSeen& box)
+{
+    const HWND window = box.window;
+    BoxLook look { {}, BoxIcon::none };
+    for (int id : { IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES, IDNO, IDTRYAGAIN, IDCONTINUE })
+        if (const HWND button = GetDlgItem(window, id); button && IsWindowVisible(button))
+            look.buttons.push_back(id);
+    // The icon's static control has the id 0x0440 (stc1).
+    const HWND icon = GetDlgItem(window, 0x0440);
+    if (!icon || !IsWindowVisible(icon) || !SendMessageW(icon, STM_GETICON, 0, 0))
+        return look;
+    // The box paints itself once it shows; until then the grab holds no icon.
+    const std::pair<LPCWSTR, BoxIcon> icons[] = { { IDI_INFORMATION, BoxIcon::information },
+        { IDI_QUESTION, BoxIcon::question }, { IDI_WARNING, BoxIcon::warning }, { IDI_ERROR, BoxIcon::error } };
+    look.icon = BoxIcon::unknown;
+    wait_until(
+        [&] {
+            int width = 0;
+            int height = 0;
+            const Pixels shown = grab_window(icon, width, height);
+            for (const auto& [id, kind] : icons)
+                if (shows_icon(shown, width, height, id))
+                    look.icon = kind;
+            return look.icon != BoxIcon::unknown;
+        },
+        std::chrono::seconds(10));
+    return look;
+}
+
+void PrintTo(const BoxLook& look, std::ostream* out)
+{
+    static const char* const names[] = { "none", "information", "question", "warning", "error", "unknown" };
+    *out << "buttons {";
+    for (int id : look.buttons)
+        *out << " " << id;
+    *out << " }, icon " << names[static_cast<int>(look.icon)];
 }
 
 UniqueHandle start_program(

@@ -5,22 +5,36 @@
 #include "support/scoped_variable.hpp"
 #include "support/stand_in_log.hpp"
 #include "support/temp_folder.hpp"
+#include "support/tool_stand_ins.hpp"
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace frameloft::testing {
 
-// The stand-in tool built beside this test, and the built programs.
-std::string stand_in_program();
+// The built programs (e.g. "uninstall.exe"), and their builds under test,
+// whose tools come from the folder that StandInTools names
+// ("uninstall_under_test.exe", "frameloft_installer_under_test.exe").
 std::string built_program(const std::string& name);
-
-// Copies the stand-in into a folder under each of the names (e.g. "net.exe").
-void place_stand_ins(const std::string& folder, const std::vector<std::string>& names);
+std::string program_under_test(const std::string& name);
 
 // Removes the program folder with everything in it (test set-up and tear-down).
 void remove_install_dir();
+
+// The icon of a message box, told from the pixels it shows.
+enum class BoxIcon { none, information, question, warning, error, unknown };
+
+// What a message box shows beside its text, read from the box itself: the ids
+// of its visible buttons in ascending order, and its icon.
+struct BoxLook {
+    std::vector<int> buttons;
+    BoxIcon icon;
+    bool operator==(const BoxLook&) const = default;
+};
+BoxLook read_box_look(const MessageBoxSeen& box);
+void PrintTo(const BoxLook& look, std::ostream* out);
 
 // Starts a program with arguments in a working folder (this process's current
 // one when empty); the process, to be waited for.

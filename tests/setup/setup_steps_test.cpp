@@ -1,22 +1,34 @@
 #include "setup/setup_steps.hpp"
 #include "setup_fixture.hpp"
 
+#include "common/files.hpp"
+#include "common/scope_exit.hpp"
+#include "common/system_tools.hpp"
 #include "common/utf.hpp"
+#include "common/win_buffer.hpp"
+#include "powershell/run_powershell.hpp"
+#include "setup/desktop_user.hpp"
 #include "support/temp_folder.hpp"
+#include "support/wait_until.hpp"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <filesystem>
 #include <future>
+
+// Exported by user32 but missing from MinGW's headers.
+extern "C" BOOL WINAPI SetShellWindow(HWND window);
 
 namespace frameloft {
 namespace {
 
 using namespace testing;
 
-// The tools are the stand-ins built beside this test.
+// The tools are stand-ins in a tool folder of their own.
 class SetupStepsTest : public ::testing::Test {
 protected:
+    StandInTools tools;
     TempFolder root;
     std::string log = root / "tools.log";
     ScopedVariable log_variable { L"FRAMELOFT_STAND_IN_LOG", to_wide(log) };
@@ -69,8 +81,86 @@ TEST_F(SetupStepsTest, MessageBoxShowsCaptionAndTextAndReturnsThePressedButton)
     const auto box = wait_for_message_box("Frameloft Probe Box");
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text, "Line one\nline \xE2\x80\xA2 two");
+    EXPECT_EQ(read_box_look(*box), (BoxLook { { IDYES, IDNO }, BoxIcon::question }));
     press_button(*box, IDNO);
     EXPECT_EQ(answer.get(), IDNO);
+}
+
+// The look of a box is read from the box as shown: its buttons and its icon.
+TEST_F(SetupStepsTest, TheButtonsAndIconOfAShownBoxCanBeTold)
+{
+    struct Case {
+        unsigned style;
+        BoxLook look;
+    };
+    const Case cases[] = {
+        { MB_OK, { { IDOK }, BoxIcon::none } },
+        { MB_ICONINFORMATION, { { IDOK }, BoxIcon::information } },
+        { MB_ICONERROR, { { IDOK }, BoxIcon::error } },
+        { MB_OKCANCEL | MB_ICONWARNING, { { IDOK, IDCANCEL }, BoxIcon::warning } },
+        { MB_YESNO | MB_ICONQUESTION, { { IDYES, IDNO }, BoxIcon::question } },
+    };
+    for (const Case& c : cases) {
+        auto answer
+            = std::async(std::launch::async, [&] { return show_message_box("Frameloft Probe Box", "Look", c.style); });
+        const auto box = wait_for_message_box("Frameloft Probe Box");
+        ASSERT_TRUE(box) << c.style;
+        EXPECT_EQ(read_box_look(*box), c.look) << c.style;
+        press_button(*box, c.look.buttons.front());
+        EXPECT_EQ(answer.get(), c.look.buttons.front());
+        EXPECT_TRUE(wait_until([] { return !FindWindowW(L"#32770", L"Frameloft Probe Box"); }));
+    }
+}
+
+// The product takes its tools from the system folder: stand-ins beside the
+// running program and in its current folder, where a bare name is looked up
+// first, are never run, and the command lines reach the system's tools.
+TEST(SystemTools, StandInsBesideTheProgramAndInTheCurrentFolderAreNotRun)
+{
+    ASSERT_EQ(tool_folder(), system_folder());
+    const TempFolder current;
+    const std::string beside = program_folder().value();
+    std::vector<std::string> placed;
+    const ScopeExit remove_placed([&] {
+        for (const std::string& path : placed)
+            DeleteFileW(to_wide(path).c_str());
+    });
+    place_tool_stand_ins(current.path());
+    for (const char* tool : { "net.exe", "taskkill.exe", "cmd.exe", "powershell.exe" }) {
+        placed.push_back(join_path(beside, tool));
+        ASSERT_TRUE(CopyFileW(to_wide(tool_stand_in_program()).c_str(), to_wide(placed.back()).c_str(), FALSE));
+        ASSERT_TRUE(CopyFileW(
+            to_wide(tool_stand_in_program()).c_str(), to_wide(join_path(current.path(), tool)).c_str(), FALSE));
+    }
+    const std::wstring previous_folder = std::filesystem::current_path().native();
+    ASSERT_TRUE(SetCurrentDirectoryW(to_wide(current.path()).c_str()));
+    const ScopeExit restore_folder([&] { SetCurrentDirectoryW(previous_folder.c_str()); });
+    const std::string log = current / "tools.log";
+    const ScopedVariable log_variable(L"FRAMELOFT_STAND_IN_LOG", to_wide(log));
+    const ScopedVariable not_elevated(L"FRAMELOFT_STAND_IN_EXIT", L"2");
+
+    EXPECT_TRUE(is_elevated()); // Wine's own "net session" ends with 0
+    stop_running_programs();
+    run_powershell("exit 3");
+    EXPECT_EQ(stand_in_runs(log).size(), 0u);
+}
+
+// What the elevated installer starts runs with the token of the desktop
+// shell's process: here this test plays the shell.
+TEST_F(SetupStepsTest, AProgramStartsAsTheDesktopUserOnlyWhenADesktopShellRuns)
+{
+    const std::string program = tools.folder() + "\\frameloft.exe";
+    ASSERT_TRUE(CopyFileW(to_wide(tool_stand_in_program()).c_str(), to_wide(program).c_str(), FALSE));
+    ASSERT_EQ(GetShellWindow(), nullptr);
+    EXPECT_FALSE(start_as_desktop_user(program, { "--daemon" }));
+
+    const HWND shell = CreateWindowW(L"STATIC", L"Desktop shell", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(shell);
+    const ScopeExit close_shell([&] { DestroyWindow(shell); });
+    ASSERT_TRUE(SetShellWindow(shell));
+    EXPECT_TRUE(start_as_desktop_user(program, { "--daemon" }));
+    EXPECT_TRUE(wait_until([&] { return !tool_runs(log).empty(); }));
+    EXPECT_EQ(tool_runs(log), (std::vector<ToolRun> { { "frameloft", { "--daemon" } } }));
 }
 
 } // namespace

@@ -32,16 +32,15 @@ void make_file(const std::string& path)
     write_bytes(path, "x");
 }
 
-// The built uninstaller, run from a folder where the tools it starts are stand-ins,
-// over an installation made up by the test.
+// The uninstaller's build under test, whose tools are stand-ins, over an
+// installation made up by the test.
 class UninstallerProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         remove_install_dir();
         std::filesystem::create_directories(std::filesystem::path(to_wide(root / "bin")));
-        std::filesystem::copy_file(to_wide(built_program("uninstall.exe")), to_wide(uninstaller));
-        place_stand_ins(root / "bin", { "net.exe", "taskkill.exe", "powershell.exe", "cmd.exe" });
+        std::filesystem::copy_file(to_wide(program_under_test("uninstall_under_test.exe")), to_wide(uninstaller));
         for (const char* name : { "frameloft.exe", "frameloft-video.exe", "frameloft-settings.exe", "config.toml",
                  "settings.json", "unins000.exe", "uninstall.exe", "ffmpeg.exe" })
             make_file(installed(name));
@@ -54,6 +53,7 @@ protected:
     }
     void TearDown() override { remove_install_dir(); }
 
+    StandInTools tools;
     TempFolder root;
     ScopedAppData app_data;
     std::string uninstaller = root / "bin\\uninstall.exe";
@@ -72,6 +72,7 @@ TEST_F(UninstallerProgramTest, NoInTheConfirmationChangesNothing)
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text,
         "Are you sure you want to completely remove Frameloft and all of its components from your computer?");
+    EXPECT_EQ(read_box_look(*box), (BoxLook { { IDYES, IDNO }, BoxIcon::question }));
     press_button(*box, IDNO);
     ASSERT_TRUE(wait_for_exit(process));
     EXPECT_TRUE(tool_runs(log).empty());
@@ -90,6 +91,7 @@ TEST_F(UninstallerProgramTest, YesRemovesShortcutsEntryAndFilesThenTheFolderAfte
     const auto final_box = wait_for_message_box(FINAL);
     ASSERT_TRUE(final_box);
     EXPECT_EQ(final_box->text, "Frameloft was successfully removed from your computer.");
+    EXPECT_EQ(read_box_look(*final_box), (BoxLook { { IDOK }, BoxIcon::information }));
     EXPECT_EQ(tool_runs(log),
         (std::vector<ToolRun> { { "net", { "session" } }, { "taskkill", { "/F", "/IM", "frameloft.exe" } },
             { "taskkill", { "/F", "/IM", "frameloft-video.exe" } },

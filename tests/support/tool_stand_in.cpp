@@ -1,6 +1,6 @@
-// Stands in for a Windows tool (powershell, net, taskkill, cmd, icacls) or a
-// program that another one starts: copied beside the program under test under
-// the tool's name (a program named without a folder is found there first). It
+// Stands in for a Windows tool (powershell, net, taskkill, cmd) or a program
+// that another one starts: copied into the tool folder that a test names
+// (StandInTools) under the tool's name, or in the place of a program. It
 // appends one JSON line per run to the file named by %FRAMELOFT_STAND_IN_LOG%:
 //   {"tool": ..., "command_line": ..., "arguments": [...], "stdin": ...}
 // and exits with %FRAMELOFT_STAND_IN_EXIT_<TOOL>% (the name in capitals, "-"

@@ -14,6 +14,7 @@
 #include "powershell/desktop_dirs.hpp"
 #include "powershell/run_powershell.hpp"
 #include "settings/settings_json.hpp"
+#include "setup/desktop_user.hpp"
 #include "setup/elevation.hpp"
 #include "setup/setup_steps.hpp"
 
@@ -27,16 +28,6 @@ namespace frameloft {
 namespace {
 
 constexpr DWORD STOP_SETTLE_MS = 500;
-
-// The program folder with its parents; the system's error code when it cannot be made.
-std::optional<DWORD> create_install_dir()
-{
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(to_wide(INSTALL_DIR)), error);
-    if (!error)
-        return std::nullopt;
-    return static_cast<DWORD>(error.value());
-}
 
 // Creates or truncates the file and writes all of it; the error code on failure.
 std::optional<DWORD> write_program(const ProgramImage& image)
@@ -58,7 +49,7 @@ std::optional<DWORD> write_program(const ProgramImage& image)
 
 std::optional<DWORD> write_programs(const std::array<ProgramImage, 4>& programs)
 {
-    if (const auto failure = create_install_dir())
+    if (const auto failure = create_folder_with_parents(std::string(INSTALL_DIR)))
         return failure;
     for (const ProgramImage& image : programs)
         if (const auto failure = write_program(image))
@@ -136,20 +127,43 @@ bool is_silent_mode(const std::vector<std::string>& arguments)
         arguments, [](const std::string& argument) { return argument == "--update" || argument == "--silent-update"; });
 }
 
-void run_installer(const std::vector<std::string>& arguments, const InstallerEnvironment& environment)
+std::optional<uint32_t> run_elevated_copy_and_wait(const std::string& parameters)
 {
-    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
-    const bool silent = is_silent_mode(arguments);
-    if (!is_elevated_copy(arguments) && !is_elevated()) {
-        relaunch_elevated(silent ? "--silent-update" : "");
-        return;
-    }
+    const UniqueHandle copy = relaunch_elevated(parameters);
+    DWORD code = 0;
+    if (!copy || WaitForSingleObject(copy.get(), INFINITE) != WAIT_OBJECT_0 || !GetExitCodeProcess(copy.get(), &code))
+        return std::nullopt;
+    return code;
+}
+
+void start_installed_program(const std::string& program, const std::vector<std::string>& arguments, StartRights rights)
+{
+    if (rights == StartRights::own)
+        (void)start_detached(program, arguments, 0);
+    else
+        (void)start_as_desktop_user(program, arguments);
+}
+
+InstallerRole installer_role(const std::vector<std::string>& arguments)
+{
+    if (is_elevated_copy(arguments))
+        return InstallerRole::elevated_copy;
+    return is_elevated() ? InstallerRole::started_elevated : InstallerRole::first_copy;
+}
+
+namespace {
+
+// Steps 4 to 15: the programs, the configuration templates, the registry
+// entries and the shortcuts. False when the program files could not be
+// written; the failure box has been shown then.
+bool install(const InstallerEnvironment& environment)
+{
     stop_running_programs();
     Sleep(STOP_SETTLE_MS);
     if (const auto failure = write_programs(environment.programs)) {
         environment.message_box(
             "Frameloft Setup Error", "Installation failed:\n" + system_error(*failure).text(), MB_ICONERROR);
-        return;
+        return false;
     }
     if (!path_exists(installed("ffmpeg.exe")))
         install_ffmpeg(std::string(INSTALL_DIR), environment.ffmpeg_url, environment.ffmpeg_timeout);
@@ -160,11 +174,50 @@ void run_installer(const std::vector<std::string>& arguments, const InstallerEnv
     register_entries();
     replace_desktop_shortcuts();
     create_start_menu_shortcuts();
-    (void)start_detached(installed("frameloft.exe"), { "--daemon" }, 0);
+    return true;
+}
+
+void show_completion_box(const InstallerEnvironment& environment)
+{
+    environment.message_box("Frameloft Setup - Installation Complete", COMPLETION_MESSAGE, MB_ICONINFORMATION);
+}
+
+// The daemon, and unless silent the settings program once the completion box
+// is closed (show_box: this copy shows it).
+void start_programs(const InstallerEnvironment& environment, bool silent, bool show_box, StartRights rights)
+{
+    environment.start_program(installed("frameloft.exe"), { "--daemon" }, rights);
     if (silent)
         return;
-    environment.message_box("Frameloft Setup - Installation Complete", COMPLETION_MESSAGE, MB_ICONINFORMATION);
-    (void)start_detached(installed("frameloft-settings.exe"), {}, 0);
+    if (show_box)
+        show_completion_box(environment);
+    environment.start_program(installed("frameloft-settings.exe"), {}, rights);
+}
+
+} // namespace
+
+int run_installer(const std::vector<std::string>& arguments, const InstallerEnvironment& environment)
+{
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    const bool silent = is_silent_mode(arguments);
+    switch (installer_role(arguments)) {
+    case InstallerRole::first_copy:
+        // The elevated copy has shown the completion box before it ended.
+        if (environment.run_elevated_copy(silent ? "--silent-update" : "") == INSTALLED_EXIT_CODE)
+            start_programs(environment, silent, false, StartRights::own);
+        return 0;
+    case InstallerRole::elevated_copy:
+        if (!install(environment))
+            return NOT_INSTALLED_EXIT_CODE;
+        if (!silent)
+            show_completion_box(environment);
+        return INSTALLED_EXIT_CODE;
+    case InstallerRole::started_elevated:
+        if (install(environment))
+            start_programs(environment, silent, true, StartRights::desktop_user);
+        return 0;
+    }
+    return 0;
 }
 
 } // namespace frameloft

@@ -3,12 +3,20 @@
 #include "program_image.hpp"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace frameloft {
+
+// With whose rights the installed daemon and settings program are started.
+enum class StartRights {
+    own, // this process's: the installer runs with the user's own rights
+    desktop_user, // those of the desktop shell's user; nothing is started without one
+};
 
 // What an installation writes and talks to beyond the machine's own folders and tools.
 struct InstallerEnvironment {
@@ -16,17 +24,53 @@ struct InstallerEnvironment {
     std::string ffmpeg_url;
     std::chrono::milliseconds ffmpeg_timeout;
     std::function<int(std::string_view caption, std::string_view text, unsigned style)> message_box;
+    // Starts an elevated copy of the installer with the parameters and waits
+    // for it: its exit code, none when it did not start (a refused prompt).
+    std::function<std::optional<uint32_t>(const std::string& parameters)> run_elevated_copy;
+    // Starts an installed program and lets it go; a failure is passed over.
+    std::function<void(const std::string& program, const std::vector<std::string>& arguments, StartRights rights)>
+        start_program;
 };
 
-// The product's: the embedded programs, the service's download location and
-// real message boxes.
+// The product's ways: "runas" and a wait for the copy's end; a plain start, or
+// one with the desktop user's token.
+[[nodiscard]] std::optional<uint32_t> run_elevated_copy_and_wait(const std::string& parameters);
+void start_installed_program(const std::string& program, const std::vector<std::string>& arguments, StartRights rights);
+
+// The product's: the embedded programs, the service's download location, real
+// message boxes, elevation through the "runas" verb and real program starts.
 [[nodiscard]] InstallerEnvironment product_environment();
+
+// The exit code of an elevated copy that installed the programs; any other
+// code tells the first copy that nothing is to be started.
+inline constexpr uint32_t INSTALLED_EXIT_CODE = 0;
+inline constexpr uint32_t NOT_INSTALLED_EXIT_CODE = 1;
+
+// The three ways an installer run goes. The daemon and the settings program
+// never run with rights that the user who started the installer does not have.
+enum class InstallerRole {
+    // Without administrator rights: an elevated copy installs, and this copy
+    // then starts the programs with the user's own rights.
+    first_copy,
+    // The copy that the first one started elevated: installs, shows the
+    // completion box unless silent, and leaves the starts to the first copy.
+    elevated_copy,
+    // Elevated from the outset: installs, then starts the programs with the
+    // desktop user's rights, or not at all (the log-on entry starts the
+    // daemon at the next log-on).
+    started_elevated,
+};
+
+// The elevated copy is known by its switch; otherwise the elevation test decides.
+[[nodiscard]] InstallerRole installer_role(const std::vector<std::string>& arguments);
 
 // True when an argument, the program name included, asks for a silent update.
 [[nodiscard]] bool is_silent_mode(const std::vector<std::string>& arguments);
 
-// Installs the programs into the program folder and registers them; reports
-// only a failure to write the program files.
-void run_installer(const std::vector<std::string>& arguments, const InstallerEnvironment& environment);
+// Installs the programs into the program folder, registers them and starts
+// them as the role says; reports only a failure to write the program files.
+// The process's exit code: 0, but in an elevated copy INSTALLED_EXIT_CODE or
+// NOT_INSTALLED_EXIT_CODE.
+int run_installer(const std::vector<std::string>& arguments, const InstallerEnvironment& environment);
 
 } // namespace frameloft

@@ -1,3 +1,4 @@
+#include "common/system_dlls.hpp"
 #include "installer.hpp"
 #include "setup/elevation.hpp"
 
@@ -5,10 +6,11 @@
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
+    frameloft::load_dlls_from_system_folder_only();
     try {
-        frameloft::run_installer(frameloft::command_line_arguments(), frameloft::product_environment());
+        return frameloft::run_installer(frameloft::command_line_arguments(), frameloft::product_environment());
     } catch (...) {
-        // The exit code is 0 whatever happens; every later step passes over its own failure.
+        // Every later step passes over its own failure.
+        return 0;
     }
-    return 0;
 }

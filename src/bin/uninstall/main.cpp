@@ -1,9 +1,11 @@
+#include "common/system_dlls.hpp"
 #include "uninstaller.hpp"
 
 #include <windows.h>
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
+    frameloft::load_dlls_from_system_folder_only();
     try {
         frameloft::run_uninstaller();
     } catch (...) {

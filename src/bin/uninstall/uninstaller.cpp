@@ -2,6 +2,7 @@
 
 #include "common/child_process.hpp"
 #include "common/files.hpp"
+#include "common/system_tools.hpp"
 #include "common/utf.hpp"
 #include "common/win_buffer.hpp"
 #include "ffmpeg/candidates.hpp"
@@ -57,14 +58,6 @@ void remove_program_files()
         delete_if_present(join_path(INSTALL_DIR, name));
 }
 
-// The system folder: somewhere outside the program folder that always exists.
-std::string system_folder()
-{
-    wchar_t folder[MAX_PATH];
-    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-    return length && length < MAX_PATH ? to_utf8({ folder, length }) : std::string();
-}
-
 // The outer interpreter's "start" runs a second one in the background (the
 // empty argument is its window title), which outlives this program and runs
 // the removal command. cmd takes what follows "/c" as it stands, stripping one
@@ -72,10 +65,12 @@ std::string system_folder()
 // escaped, so that neither its "&" and ">" nor its own quotes act in the outer
 // interpreter. Both run outside the program folder: a folder that is some
 // process's current folder cannot be removed, and the Start-menu shortcut
-// starts this program in it.
+// starts this program in it. The system folder is also where the outer
+// interpreter's "start" finds the inner cmd.exe first.
 void start_delayed_folder_removal()
 {
-    (void)start_command_line_detached(delayed_removal_command_line(INSTALL_DIR), CREATE_NO_WINDOW, system_folder());
+    (void)start_command_line_detached(
+        tool_path("cmd.exe"), delayed_removal_command_line(INSTALL_DIR), CREATE_NO_WINDOW, system_folder());
 }
 
 } // namespace
@@ -99,7 +94,7 @@ void run_uninstaller()
         != IDYES)
         return;
     if (!is_elevated_copy(command_line_arguments()) && !is_elevated()) {
-        relaunch_elevated("");
+        (void)relaunch_elevated("");
         return;
     }
     stop_running_programs();
