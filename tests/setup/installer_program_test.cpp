@@ -37,11 +37,24 @@ bool daemon_answers()
     return query_daemon_version() == "1.4.0";
 }
 
-// Ends the daemon that the installation started, as its quit command does.
+// The process that owns a window, to wait for.
+UniqueHandle process_of(HWND window)
+{
+    DWORD id = 0;
+    GetWindowThreadProcessId(window, &id);
+    return UniqueHandle(id ? OpenProcess(SYNCHRONIZE, FALSE, id) : nullptr);
+}
+
+// Ends the daemon that the installation started, as its quit command does,
+// and waits for its process: until then the installed frameloft.exe is in use
+// and neither the next installation nor the clean-up could replace it.
 void quit_daemon()
 {
+    const UniqueHandle daemon = process_of(FindWindowW(DAEMON_WINDOW_CLASS, nullptr));
+    ASSERT_TRUE(daemon) << "no daemon window";
     send_command(CMD_QUIT);
     EXPECT_TRUE(wait_until([] { return !query_daemon_version(); }, 30s));
+    EXPECT_EQ(WaitForSingleObject(daemon.get(), 30000), WAIT_OBJECT_0) << "the daemon did not end";
 }
 
 HWND settings_window()
@@ -124,8 +137,9 @@ TEST_F(InstallerProgramTest, TheSettingsProgramStartsOnlyOnceTheCompletionBoxIsC
     press_button(*box, IDOK);
     EXPECT_TRUE(wait_until([] { return settings_window() != nullptr; }, 60s));
     EXPECT_TRUE(wait_for_exit(first));
+    const UniqueHandle settings = process_of(settings_window());
     PostMessageW(settings_window(), WM_CLOSE, 0, 0);
-    EXPECT_TRUE(wait_until([] { return !settings_window(); }));
+    EXPECT_EQ(WaitForSingleObject(settings.get(), 30000), WAIT_OBJECT_0) << "the settings program did not end";
     ASSERT_TRUE(wait_until(daemon_answers, 60s));
     quit_daemon();
 }
