@@ -43,8 +43,9 @@ bool start_as_desktop_user(const std::string& program, const std::vector<std::st
     if (!CreateProcessWithTokenW(
             token.get(), 0, application.c_str(), command_line.data(), 0, nullptr, nullptr, &startup, &started))
         return false;
-    CloseHandle(started.hThread);
-    CloseHandle(started.hProcess);
+    // Started and not waited for: both handles go at once.
+    const UniqueHandle thread(started.hThread);
+    const UniqueHandle process(started.hProcess);
     return true;
 }
 
