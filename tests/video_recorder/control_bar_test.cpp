@@ -48,9 +48,7 @@ public:
     }
     ~Bar()
     {
-        recording_stop.exchange(true);
-        if (HWND window = control_bar_window.load())
-            PostMessageW(window, WM_CLOSE, 0, 0);
+        close_control_bar();
         ended_.wait_for(20s);
         thread_.join();
     }
