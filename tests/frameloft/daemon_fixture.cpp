@@ -1,6 +1,7 @@
 #include "daemon_fixture.hpp"
 
 #include "common/files.hpp"
+#include "common/handle.hpp"
 #include "common/utf.hpp"
 #include "config/config.hpp"
 #include "config/config_toml.hpp"
@@ -18,14 +19,12 @@ namespace {
 
 constexpr int32_t CELL = 20;
 
-std::vector<ColourWindow::Block> pattern_blocks()
+// The pattern inside its rectangle, black around it.
+COLORREF screen_colour(int32_t x, int32_t y)
 {
     const RECT& r = ProgramTest::PATTERN_RECT;
-    std::vector<ColourWindow::Block> blocks;
-    for (int32_t y = 0; y < r.bottom - r.top; y += CELL)
-        for (int32_t x = 0; x < r.right - r.left; x += CELL)
-            blocks.push_back({ { x, y, x + CELL, y + CELL }, pattern_colour(r.left + x, r.top + y) });
-    return blocks;
+    const bool inside = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+    return inside ? pattern_colour(x, y) : RGB(0, 0, 0);
 }
 
 } // namespace
@@ -37,14 +36,26 @@ COLORREF pattern_colour(int32_t x, int32_t y)
     return RGB((cx * 37 + 11) % 256, (cy * 53 + 29) % 256, ((cx + cy) * 71 + 5) % 256);
 }
 
+std::string press_hotkey(const std::string& keys)
+{
+    const RECT& r = ProgramTest::KEY_TARGET_RECT;
+    if (auto failure = click_at((r.left + r.right) / 2, (r.top + r.bottom) / 2); !failure.empty())
+        return failure;
+    return press_key(keys);
+}
+
 void ProgramTest::SetUp()
 {
     ASSERT_TRUE(browser.ready()) << "Wine's browser launcher could not be redirected";
     auto started = test_service::TestService::start({ .api_key = "daemon-test-key" });
     ASSERT_TRUE(started) << started.error().text();
     service = std::move(started).value();
-    pattern = std::make_unique<ColourWindow>(PATTERN_RECT, RGB(0, 0, 0), pattern_blocks());
-    ASSERT_TRUE(pattern->handle());
+    // The daemon reads the screen 30 ms after its overlay is gone: the pattern
+    // must be back by then without a repaint of ours.
+    pattern = std::make_unique<RootBackground>(screen_colour);
+    ASSERT_EQ(pattern->failure(), "");
+    key_target = std::make_unique<ColourWindow>(KEY_TARGET_RECT, RGB(40, 40, 40));
+    ASSERT_TRUE(key_target->handle());
     empty_clipboard();
     // The recorder finds the encoder on PATH, so nothing is downloaded.
     path = std::make_unique<ScopedVariable>(
@@ -94,10 +105,18 @@ std::string ProgramTest::start_daemon(const std::vector<std::string>& arguments)
 
 void ProgramTest::stop_daemon()
 {
-    if (daemon_windows().empty())
+    // A daemon whose window is gone still holds its pipe and mutex while it
+    // removes its tray icon (two seconds under Wine): the next test's daemon
+    // would find them and end.
+    std::vector<UniqueHandle> processes;
+    for (HWND window : daemon_windows())
+        processes.emplace_back(OpenProcess(SYNCHRONIZE, FALSE, window_process(window)));
+    if (processes.empty())
         return;
     send_command(CMD_QUIT);
-    wait_until([] { return daemon_windows().empty(); });
+    for (const UniqueHandle& process : processes)
+        if (process)
+            WaitForSingleObject(process.get(), 20000);
 }
 
 HWND ProgramTest::daemon_window() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/colour_window.hpp"
+#include "capture/root_background.hpp"
 #include "program_driver.hpp"
 #include "settings/settings.hpp"
 #include "support/app_data.hpp"
@@ -64,7 +65,8 @@ protected:
 
     ScopedAppData app_data;
     std::unique_ptr<test_service::TestService> service;
-    std::unique_ptr<ColourWindow> pattern;
+    std::unique_ptr<RootBackground> pattern;
+    std::unique_ptr<ColourWindow> key_target;
     CapturedBrowser browser;
     std::unique_ptr<ScopedVariable> path;
     std::vector<std::unique_ptr<Program>> programs;
@@ -73,7 +75,13 @@ protected:
 
 public:
     static constexpr RECT PATTERN_RECT { 100, 100, 700, 500 };
+    // Keys reach only the Wine window under the pointer: this one, beside the
+    // pattern, takes them while no program shows a window there.
+    static constexpr RECT KEY_TARGET_RECT { 800, 100, 900, 200 };
 };
+
+// Clicks the key target and presses the keys (as xdotool names them) there.
+[[nodiscard]] std::string press_hotkey(const std::string& keys);
 
 // The pattern's colour at a screen point.
 COLORREF pattern_colour(int32_t x, int32_t y);

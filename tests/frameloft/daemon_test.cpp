@@ -154,13 +154,7 @@ TEST_P(ScreenshotEntry, UploadsTheRegionAndHandsOverTheLink)
 
 INSTANTIATE_TEST_SUITE_P(Entries, ScreenshotEntry,
     ::testing::Values(Entry { "PipeCommandFromTheClient", [](HWND) { return run_client(); }, false },
-        Entry { "ScreenshotHotkey",
-            [](HWND) {
-                if (auto failure = click_at(400, 300); !failure.empty())
-                    return failure;
-                return press_key("Print");
-            },
-            true },
+        Entry { "ScreenshotHotkey", [](HWND) { return press_hotkey("Print"); }, true },
         Entry { "TrayDoubleClick",
             [](HWND daemon) {
                 PostMessageW(daemon, WM_TRAY_NOTIFY, 1, WM_LBUTTONDBLCLK);
@@ -357,13 +351,7 @@ INSTANTIATE_TEST_SUITE_P(Entries, VideoEntry,
     ::testing::Values(
         Entry { "PipeCommand",
             [](HWND) { return send_command(CMD_RECORD_VIDEO) ? std::string() : std::string("not sent"); }, false },
-        Entry { "VideoHotkey",
-            [](HWND) {
-                if (auto failure = click_at(400, 300); !failure.empty())
-                    return failure;
-                return press_key("ctrl+Print");
-            },
-            false },
+        Entry { "VideoHotkey", [](HWND) { return press_hotkey("ctrl+Print"); }, false },
         Entry { "TrayMenuItem",
             [](HWND daemon) {
                 return choose_tray_item(daemon, { VK_DOWN, VK_DOWN });
@@ -454,8 +442,7 @@ TEST_F(Daemon, EqualTextsRegisterOnlyTheScreenshotHotkey)
     STEP(start_daemon());
     ASSERT_TRUE(hotkey_taken(MOD_ALT, VK_F6));
     // The combination opens the selection with its toolbar, as the screenshot hotkey does.
-    STEP(click_at(400, 300));
-    STEP(press_key("alt+F6"));
+    STEP(press_hotkey("alt+F6"));
     STEP(select(area));
     const POINT snap = snap_button(area);
     STEP(click_at(snap.x, snap.y));
