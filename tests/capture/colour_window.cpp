@@ -64,18 +64,23 @@ void ColourWindow::run(RECT screen_rect, std::promise<HWND>& created)
 void ColourWindow::paint(HWND window)
 {
     const PaintDc paint(window);
-    const HDC dc = paint.get();
     RECT client;
     GetClientRect(window, &client);
-    std::lock_guard lock(mutex_);
-    HBRUSH background = CreateSolidBrush(background_);
-    FillRect(dc, &client, background);
-    DeleteObject(background);
-    for (const Block& block : blocks_) {
-        HBRUSH brush = CreateSolidBrush(block.colour);
-        FillRect(dc, &block.rect, brush);
-        DeleteObject(brush);
+    // Drawn off the screen and copied in one piece: a frame read while the
+    // blocks are drawn shows the last picture or the next, never a mix.
+    const UniqueMemoryDc memory(CreateCompatibleDC(paint.get()));
+    const UniqueBitmap bitmap(CreateCompatibleBitmap(paint.get(), client.right, client.bottom));
+    const SelectedObject selected(memory.get(), bitmap.get());
+    {
+        std::lock_guard lock(mutex_);
+        const UniqueBrush background(CreateSolidBrush(background_));
+        FillRect(memory.get(), &client, background.get());
+        for (const Block& block : blocks_) {
+            const UniqueBrush brush(CreateSolidBrush(block.colour));
+            FillRect(memory.get(), &block.rect, brush.get());
+        }
     }
+    BitBlt(paint.get(), 0, 0, client.right, client.bottom, memory.get(), 0, 0, SRCCOPY);
 }
 
 LRESULT CALLBACK ColourWindow::window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)

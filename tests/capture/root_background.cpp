@@ -1,5 +1,6 @@
 #include "capture/root_background.hpp"
 
+#include "common/handle.hpp"
 #include "support/temp_folder.hpp"
 #include "support/wait_until.hpp"
 
@@ -33,21 +34,14 @@ std::string portable_pixmap(const RootBackground::Colour& colour)
     return image;
 }
 
-COLORREF screen_pixel(int32_t x, int32_t y)
-{
-    const HDC screen = GetDC(nullptr);
-    const COLORREF pixel = GetPixel(screen, x, y);
-    ReleaseDC(nullptr, screen);
-    return pixel;
-}
-
 // Whether the screen shows the picture at a spread of points.
 bool screen_shows(const RootBackground::Colour& colour)
 {
     const auto [width, height] = screen_size();
+    const WindowDc screen = screen_dc();
     for (int32_t y = 0; y < height; y += 97)
         for (int32_t x = 0; x < width; x += 89)
-            if (screen_pixel(x, y) != colour(x, y))
+            if (GetPixel(screen.get(), x, y) != colour(x, y))
                 return false;
     return true;
 }
