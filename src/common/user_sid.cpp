@@ -48,4 +48,13 @@ std::string sid_text(PSID sid)
     return to_utf8(raw);
 }
 
+Sid sid_from_text(const std::string& text)
+{
+    PSID raw = nullptr;
+    if (!ConvertStringSidToSidW(to_wide(text).c_str(), &raw))
+        return Sid({});
+    const UniqueLocal owned(raw);
+    return copy_sid(raw);
+}
+
 } // namespace frameloft

@@ -37,4 +37,7 @@ Sid well_known_sid(WELL_KNOWN_SID_TYPE type);
 // The "S-1-5-..." text of an identifier; empty when it cannot be written.
 std::string sid_text(PSID sid);
 
+// The identifier that a "S-1-5-..." text names; an empty one when the text names none.
+Sid sid_from_text(const std::string& text);
+
 } // namespace frameloft

@@ -10,6 +10,16 @@ bool is_separator(char c)
     return c == '\\' || c == '/';
 }
 
+// "\\server\share": the root of a network share, which is "\\server\share\".
+bool is_share_root(std::string_view folder)
+{
+    if (folder.size() < 2 || !is_separator(folder[0]) || !is_separator(folder[1]))
+        return false;
+    const std::string_view rest = folder.substr(2);
+    const size_t server_end = rest.find_first_of("\\/");
+    return server_end != std::string_view::npos && rest.find_first_of("\\/", server_end + 1) == std::string_view::npos;
+}
+
 } // namespace
 
 std::vector<std::string> split_search_path(std::string_view value)
@@ -44,6 +54,16 @@ bool is_current_folder(std::string_view path)
         start = end + 1;
     }
     return true;
+}
+
+std::string containing_folder(std::string_view path)
+{
+    const size_t cut = path.find_last_of("\\/");
+    if (cut == std::string_view::npos)
+        return {};
+    const std::string_view folder = path.substr(0, cut);
+    const bool root = folder.empty() || folder.back() == ':' || is_share_root(folder);
+    return std::string(root ? path.substr(0, cut + 1) : folder);
 }
 
 std::vector<FfmpegCandidate> ffmpeg_candidates(

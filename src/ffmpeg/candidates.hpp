@@ -26,13 +26,18 @@ bool is_current_folder(std::string_view path);
 // One place where ffmpeg.exe may be.
 struct FfmpegCandidate {
     std::string path;
-    // Outside the running program's folder, where another user may have put
-    // the file (anyone may create C:\Util): it counts only when its owner is
-    // one whose files this user runs anyway.
-    bool needs_trusted_owner = true;
+    // Outside the running program's folder, where other users may be able to
+    // write (every signed-in user may change what a folder made at the root of
+    // C: holds): it counts only when neither the file nor its folder can be
+    // changed by anyone but the users whose files this user runs anyway.
+    bool needs_trusted_place = true;
 
     bool operator==(const FfmpegCandidate&) const = default;
 };
+
+// The folder that holds the file at path; a root keeps its separator ("C:\"),
+// since "C:" alone names the current folder of drive C:.
+std::string containing_folder(std::string_view path);
 
 // Where ffmpeg.exe is looked for, in order: the running program's folder, the
 // install folder, each PATH entry but the empty ones and the current folder

@@ -8,9 +8,10 @@ namespace frameloft {
 
 // The first of the places where ffmpeg.exe may be that holds a regular file:
 // the running program's folder, the install folder, each PATH entry, C:\Util.
-// A file outside the program's folder counts only when it belongs to this
-// user, the administrators or the system. Never fails: a place that cannot be
-// checked simply does not count.
+// A file outside the program's folder counts only when neither it nor its
+// folder can be changed by anyone but this user, the administrators, the
+// system and TrustedInstaller (only_trusted_can_change). Never fails: a place
+// that cannot be checked simply does not count.
 std::optional<std::string> find_ffmpeg();
 
 inline constexpr std::chrono::milliseconds FFMPEG_DOWNLOAD_TIMEOUT = std::chrono::seconds(180);

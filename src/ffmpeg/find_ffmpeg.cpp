@@ -1,6 +1,6 @@
 #include "ffmpeg/candidates.hpp"
 #include "ffmpeg/ffmpeg.hpp"
-#include "ffmpeg/file_owner.hpp"
+#include "ffmpeg/trusted_place.hpp"
 
 #include "common/files.hpp"
 #include "common/utf.hpp"
@@ -19,27 +19,33 @@ std::optional<std::string> search_path()
     return to_utf8(*value);
 }
 
-bool counts(const FfmpegCandidate& candidate, const OwnerLookup& owner_of)
+bool in_trusted_hands(const std::string& path, Guarded guarded, const SecurityLookup& security_of)
+{
+    const UniqueLocal descriptor = security_of(path);
+    return descriptor && only_trusted_can_change(descriptor.get(), guarded);
+}
+
+bool counts(const FfmpegCandidate& candidate, const SecurityLookup& security_of)
 {
     if (!is_regular_file(candidate.path))
         return false;
-    if (!candidate.needs_trusted_owner)
+    if (!candidate.needs_trusted_place)
         return true;
-    const std::optional<Sid> owner = owner_of(candidate.path);
-    return owner && is_trusted_owner(owner->get());
+    return in_trusted_hands(candidate.path, Guarded::File, security_of)
+        && in_trusted_hands(containing_folder(candidate.path), Guarded::Folder, security_of);
 }
 
 } // namespace
 
 std::optional<std::string> find_ffmpeg()
 {
-    return find_ffmpeg(file_owner);
+    return find_ffmpeg(read_security);
 }
 
-std::optional<std::string> find_ffmpeg(const OwnerLookup& owner_of)
+std::optional<std::string> find_ffmpeg(const SecurityLookup& security_of)
 {
     for (FfmpegCandidate& candidate : ffmpeg_candidates(program_folder(), search_path())) {
-        if (counts(candidate, owner_of))
+        if (counts(candidate, security_of))
             return std::move(candidate.path);
     }
     return std::nullopt;

@@ -9,7 +9,7 @@ namespace frameloft {
 // How gtest shows a candidate when a comparison fails.
 void PrintTo(const FfmpegCandidate& candidate, std::ostream* out)
 {
-    *out << candidate.path << (candidate.needs_trusted_owner ? " (owner checked)" : " (any owner)");
+    *out << candidate.path << (candidate.needs_trusted_place ? " (rights checked)" : " (any rights)");
 }
 
 namespace {
@@ -65,6 +65,27 @@ TEST(IsCurrentFolder, OnlyDotComponents)
         EXPECT_EQ(is_current_folder(c.path), c.current) << c.path;
 }
 
+TEST(ContainingFolder, RootsKeepTheirSeparator)
+{
+    const struct {
+        std::string path;
+        std::string folder;
+    } cases[] = {
+        { "C:\\Util\\ffmpeg.exe", "C:\\Util" },
+        { "C:\\ffmpeg.exe", "C:\\" },
+        { "D:/tools/ffmpeg.exe", "D:/tools" },
+        { "D:/ffmpeg.exe", "D:/" },
+        { "\\\\server\\share\\ffmpeg.exe", "\\\\server\\share\\" },
+        { "\\\\server\\share\\bin\\ffmpeg.exe", "\\\\server\\share\\bin" },
+        { "\\\\?\\C:\\ffmpeg.exe", "\\\\?\\C:\\" },
+        { "\\ffmpeg.exe", "\\" },
+        { "bin\\ffmpeg.exe", "bin" },
+        { "C:\\b;c\\ffmpeg.exe", "C:\\b;c" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(containing_folder(c.path), c.folder) << c.path;
+}
+
 TEST(FfmpegCandidates, PlacesInOrder)
 {
     EXPECT_EQ(paths(ffmpeg_candidates("C:\\Apps\\Frameloft", R"(C:\a;"C:\b;c";.;;C:\d)")),
@@ -87,7 +108,7 @@ TEST(FfmpegCandidates, NoSecondSeparatorAfterOne)
             "E:/bin/ffmpeg.exe", "C:\\Util\\ffmpeg.exe" }));
 }
 
-TEST(FfmpegCandidates, OnlyTheProgramFolderNeedsNoTrustedOwner)
+TEST(FfmpegCandidates, OnlyTheProgramFolderNeedsNoTrustedPlace)
 {
     const std::vector<FfmpegCandidate> expected { { "C:\\Apps\\ffmpeg.exe", false },
         { "C:\\Program Files\\frameloft\\ffmpeg.exe", true }, { "C:\\a\\ffmpeg.exe", true },
