@@ -6,6 +6,7 @@
 #include "common/user_sid.hpp"
 #include "common/utf.hpp"
 #include "common/win_buffer.hpp"
+#include "ffmpeg/candidates.hpp"
 #include "ffmpeg/trusted_place.hpp"
 #include "no_ffmpeg_elsewhere.hpp"
 #include "support/linux_command.hpp"
@@ -279,6 +280,21 @@ TEST_F(FindFfmpeg, TheProgramFolderCountsWhateverItsRights)
     const ScopeExit remove([&] { DeleteFileW(to_wide(beside).c_str()); });
     const auto everyone_writes = [](const std::string&) { return descriptor("O:WDD:NO_ACCESS_CONTROL"); };
     EXPECT_EQ(find_ffmpeg(everyone_writes), beside);
+}
+
+// A run that was stopped half-way leaves its ffmpeg.exe where it put it; the
+// next run's tests must not find it.
+TEST(NoFfmpegElsewhere, RemovesWhatAStoppedRunLeft)
+{
+    for (const std::string& folder : { std::string(INSTALL_DIR), program_folder().value_or("") }) {
+        const bool made = !entry_exists(folder);
+        const std::string leftover = join_path(folder, "ffmpeg.exe");
+        put_program(leftover);
+        EXPECT_TRUE(testing::no_ffmpeg_elsewhere()) << leftover;
+        EXPECT_FALSE(entry_exists(leftover)) << leftover;
+        if (made)
+            RemoveDirectoryW(to_wide(folder).c_str());
+    }
 }
 
 // Wine 8 answers CreateSymbolicLinkW with success but makes no link; the
