@@ -45,8 +45,9 @@ class GifDecode : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!path_exists(ffmpeg_path()))
-            GTEST_SKIP() << "no ffmpeg.exe at " << ffmpeg_path() << " (scripts/setup.sh fetches it)";
+        // The decoder is part of the machine's setup, not optional hardware.
+        ASSERT_TRUE(path_exists(ffmpeg_path()))
+            << "no ffmpeg.exe at " << ffmpeg_path() << " to decode with (scripts/setup.sh fetches it)";
     }
 };
 
