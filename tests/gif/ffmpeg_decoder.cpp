@@ -1,4 +1,5 @@
 #include "ffmpeg_decoder.hpp"
+#include "framemd5.hpp"
 
 #include "common/files.hpp"
 #include "common/handle.hpp"
@@ -6,8 +7,6 @@
 #include "support/temp_folder.hpp"
 
 #include <windows.h>
-
-#include <sstream>
 
 namespace frameloft::testing {
 namespace {
@@ -48,31 +47,6 @@ bool run(const std::string& command_line, std::string& problem)
     return true;
 }
 
-// The time stamps of a framemd5 listing ("stream, dts, pts, duration, size,
-// hash" after a "#tb 0: num/den" line) in hundredths of a second.
-std::vector<int64_t> time_stamps(const std::string& listing)
-{
-    std::vector<int64_t> pts;
-    int64_t num = 1, den = 100;
-    std::istringstream lines(listing);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with("#tb 0:")) {
-            const size_t slash = line.find('/');
-            num = std::stoll(line.substr(6, slash - 6));
-            den = std::stoll(line.substr(slash + 1));
-        }
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream fields(line);
-        std::string stream, dts, stamp;
-        std::getline(fields, stream, ',');
-        std::getline(fields, dts, ',');
-        std::getline(fields, stamp, ',');
-        pts.push_back(std::stoll(stamp) * 100 * num / den);
-    }
-    return pts;
-}
-
 } // namespace
 
 std::string ffmpeg_path()
@@ -107,7 +81,9 @@ std::optional<DecodedGif> decode_with_ffmpeg(
     for (size_t at = 0; at < pixels->size(); at += frame_bytes)
         decoded.frames.push_back({ width, height,
             std::vector<uint8_t>(pixels->begin() + long(at), pixels->begin() + long(at + frame_bytes)) });
-    decoded.pts = time_stamps(*stamps);
+    const Framemd5Listing listed = parse_framemd5(*stamps);
+    for (const Framemd5Packet& packet : listed.packets)
+        decoded.pts.push_back(packet.pts * 100 * listed.time_base_num / listed.time_base_den);
     return decoded;
 }
 

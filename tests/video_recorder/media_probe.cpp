@@ -1,11 +1,11 @@
 #include "media_probe.hpp"
 
 #include "common/files.hpp"
+#include "framemd5.hpp"
 #include "support/temp_folder.hpp"
 #include "video_encoder/child_process.hpp"
 
 #include <regex>
-#include <sstream>
 
 namespace frameloft::testing {
 namespace {
@@ -32,32 +32,14 @@ std::optional<Run> run(const std::string& ffmpeg, const std::vector<std::string>
     return Run { ended->exit_code, ended->error_output };
 }
 
-// The end time, in seconds, of the last packet of a framemd5 listing
-// ("stream, dts, pts, duration, size, hash" after "#tb 0: num/den"); and the count.
+// The number of packets in a framemd5 listing and the end time, in seconds, of the last one.
 std::pair<size_t, double> listing_span(const std::string& listing)
 {
-    double num = 1, den = 1;
-    size_t count = 0;
+    const Framemd5Listing listed = parse_framemd5(listing);
     double end = 0;
-    std::istringstream lines(listing);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with("#tb 0:")) {
-            const size_t slash = line.find('/');
-            num = std::stod(line.substr(6, slash - 6));
-            den = std::stod(line.substr(slash + 1));
-        }
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream fields(line);
-        std::string stream, dts, pts, duration;
-        std::getline(fields, stream, ',');
-        std::getline(fields, dts, ',');
-        std::getline(fields, pts, ',');
-        std::getline(fields, duration, ',');
-        ++count;
-        end = std::max(end, (std::stod(pts) + std::stod(duration)) * num / den);
-    }
-    return { count, end };
+    for (const Framemd5Packet& packet : listed.packets)
+        end = std::max(end, double(packet.pts + packet.duration) * listed.time_base_num / listed.time_base_den);
+    return { listed.packets.size(), end };
 }
 
 void read_stream_lines(const std::string& errors, MediaInfo& info)
