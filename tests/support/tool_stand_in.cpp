@@ -5,9 +5,9 @@
 //   {"tool": ..., "command_line": ..., "arguments": [...], "stdin": ...}
 // and exits with %FRAMELOFT_STAND_IN_EXIT_<TOOL>% (the name in capitals, "-"
 // as "_"), else %FRAMELOFT_STAND_IN_EXIT%, else 0.
-#include "common/handle.hpp"
 #include "common/utf.hpp"
 #include "common/win_buffer.hpp"
+#include "support/stand_in_append.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -48,22 +48,6 @@ nlohmann::json arguments()
     return list;
 }
 
-void append_record(const std::wstring& log, const std::string& line)
-{
-    // Programs started without waiting may log at the same moment, and Wine's
-    // appends are not atomic: one writer at a time.
-    const UniqueHandle writer(CreateMutexW(nullptr, FALSE, L"Local\\FrameloftStandInLog"));
-    if (writer)
-        WaitForSingleObject(writer.get(), 10000);
-    const UniqueFile file(CreateFileW(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    DWORD written = 0;
-    if (file)
-        WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-    if (writer)
-        ReleaseMutex(writer.get());
-}
-
 // "C:\x\frameloft-settings.exe" -> "frameloft-settings"
 std::string tool_name()
 {
@@ -92,7 +76,8 @@ int run()
         { "stdin", read_standard_input() },
     };
     if (const auto log = environment_variable(L"FRAMELOFT_STAND_IN_LOG"))
-        append_record(*log, record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+        testing::append_stand_in_record(
+            *log, record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
     const auto code = exit_code_for(tool);
     return code ? std::stoi(to_utf8(*code)) : 0;
 }

@@ -8,6 +8,9 @@
 // input to its end, then never exit); "stall" (never read the input, never
 // exit). The error text (with \n and \xHH escapes) is written to standard
 // error before the exit.
+#include "common/utf.hpp"
+#include "support/stand_in_append.hpp"
+
 #include <windows.h>
 
 #include <shellapi.h>
@@ -24,15 +27,6 @@
 
 namespace {
 
-std::string to_utf8(const std::wstring& text)
-{
-    const int size
-        = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
-    return out;
-}
-
 std::wstring own_folder()
 {
     wchar_t path[MAX_PATH];
@@ -47,7 +41,7 @@ std::vector<std::string> arguments()
     LPWSTR* parts = CommandLineToArgvW(GetCommandLineW(), &count);
     std::vector<std::string> result;
     for (int i = 1; i < count; ++i)
-        result.push_back(to_utf8(parts[i]));
+        result.push_back(frameloft::to_utf8(parts[i]));
     LocalFree(parts);
     return result;
 }
@@ -133,18 +127,13 @@ unsigned long long input_limit(const std::string& action)
 void append_record(const std::wstring& folder, const std::string& input_bytes)
 {
     std::ostringstream record;
-    record << "command line: " << to_utf8(GetCommandLineW()) << "\n";
+    record << "command line: " << frameloft::to_utf8(GetCommandLineW()) << "\n";
     record << "streams: " << stream_type(STD_INPUT_HANDLE) << " " << stream_type(STD_OUTPUT_HANDLE) << " "
            << stream_type(STD_ERROR_HANDLE) << "\n";
     record << "input bytes: " << input_bytes << "\n";
     record << "pid: " << GetCurrentProcessId() << "\n";
     record << "end\n";
-    const std::string text = record.str();
-    const HANDLE log = CreateFileW((folder + L"\\calls.log").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
-        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD written = 0;
-    WriteFile(log, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(log);
+    frameloft::testing::append_stand_in_record(folder + L"\\calls.log", record.str());
 }
 
 } // namespace

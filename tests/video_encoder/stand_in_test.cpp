@@ -1,5 +1,6 @@
 #include "stand_in.hpp"
 #include "support/wait_until.hpp"
+#include "video_encoder/child_process.hpp"
 #include "video_encoder/video_encoder.hpp"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -212,6 +214,29 @@ TEST(MissingFfmpeg, FailsEveryRunWithItsOwnText)
     EXPECT_FALSE(start_video_encoder(choice, missing, 1920, 1080, 30, video));
     EXPECT_EQ(choice.get(stand_in.path()), EncoderKind::Libx264);
     EXPECT_TRUE(stand_in.calls().empty());
+}
+
+// Each run reads its input to the end before it logs, so closing the inputs
+// one after another has them all log at about the same moment.
+TEST(StandIn, RunsThatLogTogetherKeepEveryRecord)
+{
+    const StandIn stand_in;
+    std::vector<SpawnedChild> runs;
+    for (int i = 0; i < 16; ++i) {
+        Result<SpawnedChild> spawned
+            = spawn_child(stand_in.path(), { "run", std::to_string(i) }, { .input_pipe = true });
+        ASSERT_TRUE(spawned) << spawned.error().text();
+        runs.push_back(std::move(*spawned));
+    }
+    for (SpawnedChild& run : runs)
+        run.input.reset();
+    for (SpawnedChild& run : runs)
+        ASSERT_TRUE(wait_child(run.child, 60s));
+
+    std::set<std::string> logged;
+    for (const StandInCall& call : stand_in.calls())
+        logged.insert(call.command_line.substr(call.command_line.find(" run ")));
+    EXPECT_EQ(logged.size(), runs.size());
 }
 
 // The encoder names that the stand-in saw, run by run.
