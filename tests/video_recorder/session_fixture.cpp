@@ -3,6 +3,7 @@
 #include "common/files.hpp"
 #include "common/utf.hpp"
 #include "common/win_buffer.hpp"
+#include "no_ffmpeg_elsewhere.hpp"
 #include "overlay/overlay_driver.hpp"
 #include "overlay/xdotool.hpp"
 #include "support/wait_until.hpp"
@@ -122,6 +123,9 @@ void RecordingSession::SetUp()
     for (const wchar_t* name : { L"HTTP_PROXY", L"HTTPS_PROXY", L"ALL_PROXY", L"NO_PROXY" })
         SetEnvironmentVariableW(name, nullptr);
     saved_path_ = environment_variable(L"PATH");
+    // The tests that want an ffmpeg.exe put it on PATH: nothing else may be found first.
+    use_ffmpeg_folder(std::nullopt);
+    ASSERT_TRUE(no_ffmpeg_elsewhere());
     auto started = test_service::TestService::start();
     ASSERT_TRUE(started.ok()) << started.error().text();
     service = std::move(*started);
