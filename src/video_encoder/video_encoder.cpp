@@ -93,4 +93,10 @@ Result<void> finish_video_encoder(VideoEncoder& encoder, std::chrono::millisecon
     return {};
 }
 
+void stop_video_encoder(VideoEncoder& encoder, std::chrono::milliseconds bound)
+{
+    TerminateProcess(encoder.child.process.get(), 1);
+    WaitForSingleObject(encoder.child.process.get(), static_cast<DWORD>(bound.count()));
+}
+
 } // namespace frameloft

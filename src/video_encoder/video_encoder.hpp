@@ -23,6 +23,8 @@ inline constexpr std::chrono::milliseconds ENCODER_WAIT_TIMEOUT = std::chrono::s
 inline constexpr std::chrono::milliseconds MUX_TIMEOUT = std::chrono::seconds(120);
 // A frame that the encoder does not take within this time ends its input.
 inline constexpr std::chrono::milliseconds FRAME_WRITE_TIMEOUT = std::chrono::seconds(120);
+// How long an encoder that is stopped may take to end.
+inline constexpr std::chrono::milliseconds ENCODER_STOP_TIMEOUT = std::chrono::seconds(10);
 
 // The running encoder of one recording.
 struct VideoEncoder {
@@ -98,6 +100,11 @@ private:
 // "ffmpeg ({kind}) failed with error:\n{error output}" on a non-zero exit.
 [[nodiscard]] Result<void> finish_video_encoder(
     VideoEncoder& encoder, std::chrono::milliseconds bound = ENCODER_WAIT_TIMEOUT);
+
+// Ends the encoder at once, leaving its file unfinished, and waits until its
+// process has ended, within bound, so that the files it held open can go. Its
+// input is left open: a frame being written to it fails once it has ended.
+void stop_video_encoder(VideoEncoder& encoder, std::chrono::milliseconds bound = ENCODER_STOP_TIMEOUT);
 
 // Adds the sound of first_wav and/or second_wav to video_path as output_path.
 // With neither given it runs nothing and succeeds. Errors: "Failed to run ffmpeg

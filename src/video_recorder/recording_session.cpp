@@ -90,6 +90,19 @@ public:
 
     Result<void> run(int32_t width, int32_t height)
     {
+        try {
+            return record(width, height);
+        } catch (...) {
+            // The folder is removed as the exception leaves the session: an
+            // encoder still running would keep its file, and so the folder.
+            stop_encoder();
+            throw;
+        }
+    }
+
+private:
+    Result<void> record(int32_t width, int32_t height)
+    {
         const PixelSize out = output_size(width, height, resolution_box(settings_.video.max_resolution));
         auto grabber = FrameGrabber::create(
             x_, y_, width, height, static_cast<int32_t>(out.width), static_cast<int32_t>(out.height));
@@ -112,7 +125,15 @@ public:
         return process(system_track, mic_track);
     }
 
-private:
+    void stop_encoder()
+    {
+        if (!encoder_)
+            return;
+        stop_video_encoder(*encoder_);
+        // Once the encoder has ended, a frame still being written fails at once.
+        writer_.reset();
+    }
+
     void settle_mode(PixelSize out)
     {
         ffmpeg_path_ = find_ffmpeg();

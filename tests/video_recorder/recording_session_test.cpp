@@ -8,6 +8,7 @@
 #include "media_probe.hpp"
 #include "overlay/xdotool.hpp"
 #include "stand_in.hpp"
+#include "support/child_processes.hpp"
 #include "support/temp_folder.hpp"
 #include "support/wait_until.hpp"
 #include "upload/upload_client.hpp"
@@ -348,27 +349,36 @@ TEST_F(RecordingSession, EncoderFailureGivesItsWholeErrorOutput)
     EXPECT_TRUE(wait_until([] { return FindWindowW(L"FrameloftProcessingOverlay", nullptr) == nullptr; }, 3s));
 }
 
-TEST_F(RecordingSession, ExceptionOutOfTheCaptureClosesTheBar)
+// In MP4 mode ffmpeg.exe holds its file in the recording's folder open until
+// it ends: the folder goes only if the session waits for that.
+TEST_F(RecordingSession, ExceptionOutOfTheCaptureClosesTheBarAndRemovesTheFolder)
 {
-    use_ffmpeg_folder(std::nullopt);
+    const struct {
+        const char* mode;
+        std::optional<std::string> ffmpeg_folder;
+    } cases[] = { { "GIF", std::nullopt }, { "MP4", real_ffmpeg_folder() } };
     save(VideoSettings { .record_system_audio = false }, false, false);
     AnimatedWindow window;
     ASSERT_EQ(window.point_at(), "");
-
-    // As when the memory for a frame cannot be had, once the bar is up.
-    const RecordingOptions options { .max_seconds = 20, .frame_observer = [](uint64_t frames) {
-                                        if (frames >= 3 && control_bar_window.load())
-                                            throw std::bad_alloc();
-                                    } };
-    RecordingRun run(REGION, config, options, nullptr);
-    const RecordingOutcome outcome = run.finish();
-    ASSERT_FALSE(outcome.result.ok());
-    EXPECT_EQ(outcome.result.error().text(), "threw: std::bad_alloc");
-    EXPECT_TRUE(control_bar_gone());
-    EXPECT_TRUE(recording_stop.load());
-    EXPECT_TRUE(outcome.steps.empty());
-    EXPECT_EQ(request_count(), 0u);
-    EXPECT_TRUE(recording_folders().empty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        use_ffmpeg_folder(c.ffmpeg_folder);
+        // As when the memory for a frame cannot be had, once the bar is up.
+        const RecordingOptions options { .max_seconds = 20, .frame_observer = [](uint64_t frames) {
+                                            if (frames >= 3 && control_bar_window.load())
+                                                throw std::bad_alloc();
+                                        } };
+        RecordingRun run(REGION, config, options, nullptr);
+        const RecordingOutcome outcome = run.finish();
+        ASSERT_FALSE(outcome.result.ok());
+        EXPECT_EQ(outcome.result.error().text(), "threw: std::bad_alloc");
+        EXPECT_TRUE(recording_folders().empty()) << "the recording's folder is left behind";
+        EXPECT_EQ(own_child_processes(L"ffmpeg.exe"), std::vector<DWORD> {}) << "ffmpeg.exe still runs";
+        EXPECT_TRUE(control_bar_gone());
+        EXPECT_TRUE(recording_stop.load());
+        EXPECT_TRUE(outcome.steps.empty());
+        EXPECT_EQ(request_count(), 0u);
+    }
 }
 
 // Each way the MP4 side can fail after the capture, with the text the caller shows.
