@@ -2,18 +2,23 @@
 
 #include "common/handle.hpp"
 #include "common/utf.hpp"
+#include "support/child_processes.hpp"
 #include "support/temp_folder.hpp"
 #include "support/wait_until.hpp"
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <algorithm>
+#include <atomic>
 #include <sstream>
 
 namespace frameloft::testing {
 namespace {
 
 constexpr wchar_t BROWSER_KEY[] = L"Software\\Wine\\WineBrowser";
+constexpr std::string_view MARKER = "http://127.0.0.1/captured-browser-marker-";
 
 std::optional<std::wstring> read_browsers_value()
 {
@@ -60,27 +65,57 @@ CapturedBrowser::~CapturedBrowser()
     write_browsers_value(previous_);
 }
 
-std::string CapturedBrowser::opened() const
-{
-    const std::string text = read_bytes(folder_.windows_path("opened"));
-    return text == "<missing>" ? "" : text;
-}
-
-std::vector<std::string> CapturedBrowser::links() const
+std::vector<std::string> CapturedBrowser::lines() const
 {
     std::vector<std::string> lines;
-    std::istringstream in(opened());
+    const std::string text = read_bytes(folder_.windows_path("opened"));
+    std::istringstream in(text == "<missing>" ? "" : text);
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
 }
 
+std::string CapturedBrowser::opened() const
+{
+    std::string text;
+    for (const std::string& link : links())
+        text += link + "\n";
+    return text;
+}
+
+std::vector<std::string> CapturedBrowser::links() const
+{
+    std::vector<std::string> links = lines();
+    std::erase_if(links, [](const std::string& line) { return line.starts_with(MARKER); });
+    return links;
+}
+
 bool CapturedBrowser::wait_for(const std::string& link) const
 {
     return wait_until([&] {
-        const std::vector<std::string> seen = links();
+        const std::vector<std::string> seen = lines();
         return std::ranges::find(seen, link) != seen.end();
     });
+}
+
+std::vector<std::string> CapturedBrowser::links_launched_so_far() const
+{
+    static std::atomic<int> count { 0 };
+    if (!own_child_processes_ended(L"winebrowser.exe"))
+        return { "<a launch of this process never ended>" };
+    const std::string marker
+        = std::string(MARKER) + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++count);
+    ShellExecuteW(nullptr, L"open", to_wide(marker).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    if (!wait_for(marker))
+        return { "<the marker never reached the browser>" };
+    std::vector<std::string> launched;
+    for (const std::string& line : lines()) {
+        if (line == marker)
+            break;
+        if (!line.starts_with(MARKER))
+            launched.push_back(line);
+    }
+    return launched;
 }
 
 } // namespace frameloft::testing

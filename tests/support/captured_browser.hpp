@@ -25,8 +25,19 @@ public:
     std::vector<std::string> links() const;
     // Waits until the link has been opened.
     bool wait_for(const std::string& link) const;
+    // The links of every launch that this process has asked for so far, once
+    // they have reached the browser. A launch is asynchronous and launches may
+    // arrive out of order, so it waits until the launchers that this process
+    // started (winebrowser.exe, which starts the script and ends) have ended,
+    // then opens a marker of its own and waits for it: the marker starts a
+    // launcher of its own, so a script already started cannot arrive after it.
+    // The markers are left out of every list.
+    std::vector<std::string> links_launched_so_far() const;
 
 private:
+    // Every line of the file, the markers included.
+    std::vector<std::string> lines() const;
+
     LinuxFolder folder_;
     std::optional<std::wstring> previous_;
     bool ready_ = false;

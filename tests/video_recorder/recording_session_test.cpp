@@ -120,7 +120,7 @@ void expect_handed_over(const RecordingOutcome& outcome, const std::string& link
     EXPECT_TRUE(outcome.folder_seen);
     EXPECT_TRUE(recording_folders().empty()) << "the recording's folder is left behind";
     EXPECT_NE(outcome.clipboard_at_complete, link);
-    EXPECT_EQ(outcome.browser_at_complete, "");
+    EXPECT_EQ(outcome.browser_at_complete, std::vector<std::string> {}) << "the link was opened before \"Complete!\"";
     EXPECT_EQ(clipboard_text(), link);
     // Wine hands the clipboard to X a moment after it changed.
     EXPECT_TRUE(wait_until([&] { return linux_clipboard_text() == link; })) << linux_clipboard_text().value_or("none");

@@ -66,7 +66,8 @@ RecordingRun::RecordingRun(RECT region, const Config& config, RecordingOptions o
             outcome_.folder_seen = recording_folders().size() == 1;
         if (text == "Complete!") {
             outcome_.clipboard_at_complete = clipboard_text();
-            outcome_.browser_at_complete = browser ? browser->opened() : "";
+            if (browser)
+                outcome_.browser_at_complete = browser->links_launched_so_far();
         }
     };
     auto task = std::packaged_task<Result<void>()>([region, config, options] {

@@ -58,9 +58,10 @@ private:
 struct RecordingOutcome {
     Result<void> result = Error("did not return in time");
     std::vector<ProgressStep> steps;
-    // Seen when the progress window showed "Complete!".
+    // Seen when the progress window showed "Complete!": the clipboard, and the
+    // links of the launches asked for by then.
     std::optional<std::string> clipboard_at_complete;
-    std::string browser_at_complete;
+    std::vector<std::string> browser_at_complete;
     // The recording's folder existed when processing began.
     bool folder_seen = false;
 };
