@@ -5,6 +5,7 @@
 #include "common/win_buffer.hpp"
 #include "overlay/overlay_driver.hpp"
 #include "overlay/xdotool.hpp"
+#include "support/internet_settings.hpp"
 #include "support/wait_until.hpp"
 #include "video_recorder/recording_flags.hpp"
 
@@ -119,8 +120,7 @@ std::vector<std::string> recording_folders()
 
 void RecordingSession::SetUp()
 {
-    for (const wchar_t* name : { L"HTTP_PROXY", L"HTTPS_PROXY", L"ALL_PROXY", L"NO_PROXY" })
-        SetEnvironmentVariableW(name, nullptr);
+    use_direct_connections();
     saved_path_ = environment_variable(L"PATH");
     auto started = test_service::TestService::start();
     ASSERT_TRUE(started.ok()) << started.error().text();
