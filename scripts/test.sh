@@ -4,6 +4,14 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/lib/common.sh"
 export FRAMELOFT_BUILD_DIR=${FRAMELOFT_BUILD_DIR:-$root/build}
+
+# GoogleTest reads its flags from the environment too: a filter, shards, a
+# flag file or a repeat count left there would run part of each program (or
+# run it otherwise) and the run would still pass. The suite runs every test;
+# to run a part, start a test program with its own --gtest_ options.
+for name in $(compgen -e); do
+  case $name in GTEST_* | TESTBRIDGE_*) unset "$name" ;; esac
+done
 build=$FRAMELOFT_BUILD_DIR
 
 bash "$root/scripts/build.sh"

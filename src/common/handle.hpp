@@ -105,6 +105,13 @@ struct RegKeyTraits {
     static void close(Handle h) { RegCloseKey(h); }
 };
 
+// A DLL from LoadLibraryExW.
+struct ModuleTraits {
+    using Handle = HMODULE;
+    static Handle invalid() { return nullptr; }
+    static void close(Handle h) { FreeLibrary(h); }
+};
+
 // Process, thread, event, mutex.
 using UniqueHandle = Unique<HandleTraits>;
 // Files and pipes.
@@ -120,6 +127,7 @@ using UniqueMenu = Unique<MenuTraits>;
 using UniqueIcon = Unique<IconTraits>;
 using UniqueRegKey = Unique<RegKeyTraits>;
 using UniqueLocal = Unique<LocalMemoryTraits>;
+using UniqueModule = Unique<ModuleTraits>;
 
 // A device context from GetDC, released with ReleaseDC against its window.
 class WindowDc {

@@ -1,25 +1,63 @@
 #include "common/win_error.hpp"
 
+#include "common/files.hpp"
+#include "common/handle.hpp"
+#include "common/system_tools.hpp"
 #include "common/text.hpp"
 #include "common/utf.hpp"
 
-#include <string>
-
 namespace frameloft {
+namespace {
 
-Error system_error(DWORD code)
+// WinHTTP's codes take the block from 12001 that the system keeps for the
+// Internet libraries; the system's own table has no text for them.
+constexpr DWORD INTERNET_ERROR_FIRST = 12001;
+constexpr DWORD INTERNET_ERROR_LAST = 12999;
+
+std::optional<std::string> formatted(DWORD source, HMODULE module, DWORD code)
 {
     wchar_t* buffer = nullptr;
-    const DWORD length
-        = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-            nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::string message;
-    if (length && buffer)
-        message = std::string(trim_white_space(to_utf8({ buffer, length })));
-    if (buffer)
-        LocalFree(buffer);
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | source, module,
+        code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    const UniqueLocal owned(buffer);
+    if (!length || !buffer)
+        return std::nullopt;
+    const std::string text(trim_white_space(to_utf8({ buffer, length })));
+    if (text.empty())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+std::optional<std::string> module_message(std::string_view dll, DWORD code)
+{
+    const std::string folder = system_folder();
+    if (folder.empty())
+        return std::nullopt;
+    // By its full path (a DLL of the same name elsewhere is never read) and as
+    // data: only its message table is read, and none of its code runs.
+    const UniqueModule module(LoadLibraryExW(
+        to_wide(join_path(folder, dll)).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+    if (!module)
+        return std::nullopt;
+    return formatted(FORMAT_MESSAGE_FROM_HMODULE, module.get(), code);
+}
+
+std::optional<std::string> system_message(DWORD code)
+{
+    if (code >= INTERNET_ERROR_FIRST && code <= INTERNET_ERROR_LAST)
+        return module_message("winhttp.dll", code);
+    return formatted(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code);
+}
+
+Error system_error(DWORD code, const char* fallback)
+{
+    std::optional<std::string> text = system_message(code);
+    if (!text && fallback)
+        text = fallback;
     const std::string suffix = "(os error " + std::to_string(code) + ")";
-    return Error(message.empty() ? suffix : message + " " + suffix);
+    return Error(text ? *text + " " + suffix : suffix);
 }
 
 Error last_error()

@@ -5,11 +5,24 @@
 #include <windows.h>
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace frameloft {
 
-// The system's text for an error code, e.g. "Access is denied. (os error 5)".
-Error system_error(DWORD code);
+// The text that a DLL of the system folder holds in its message table for a
+// code, without its line break; none when it holds none.
+std::optional<std::string> module_message(std::string_view dll, DWORD code);
+
+// The system's text for an error code: WinHTTP's own codes (12001 and up)
+// take winhttp.dll's, every other code and an HRESULT the system's; none when
+// there is none.
+std::optional<std::string> system_message(DWORD code);
+
+// The system's text for an error code and the code, e.g. "Access is denied.
+// (os error 5)"; where the system has no text, the fallback given, or the
+// code alone.
+Error system_error(DWORD code, const char* fallback = nullptr);
 
 // system_error(GetLastError()): call it right after the failing call.
 Error last_error();

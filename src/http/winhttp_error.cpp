@@ -5,15 +5,16 @@
 #include <winhttp.h>
 #include <winsock2.h>
 
-#include <string>
-
 namespace frameloft::http {
 namespace {
 
-const char* reason(DWORD code)
+// For the system that has no text of its own for a code: Wine's winhttp.dll
+// carries no message table, and its table has none for a socket time-out.
+const char* own_reason(DWORD code)
 {
     switch (code) {
     case ERROR_WINHTTP_TIMEOUT:
+    case WSAETIMEDOUT: // Wine passes some socket errors through as they are
         return "operation timed out";
     case ERROR_WINHTTP_NAME_NOT_RESOLVED:
         return "host name could not be resolved";
@@ -41,15 +42,8 @@ const char* reason(DWORD code)
         return "operation cancelled";
     case ERROR_WINHTTP_HEADER_NOT_FOUND:
         return "header not found";
-    // Wine passes some socket errors through as they are.
-    case WSAETIMEDOUT:
-        return "operation timed out";
-    case WSAECONNREFUSED:
-        return "connection refused";
-    case WSAECONNRESET:
-        return "connection reset";
     default:
-        return nullptr;
+        return "WinHTTP error";
     }
 }
 
@@ -57,9 +51,7 @@ const char* reason(DWORD code)
 
 Error winhttp_error(const char* what, DWORD code)
 {
-    if (const char* text = reason(code))
-        return Error(std::string(text) + " (WinHTTP error " + std::to_string(code) + ")").context(what);
-    return system_error(code).context(what);
+    return system_error(code, own_reason(code)).context(what);
 }
 
 } // namespace frameloft::http

@@ -30,11 +30,16 @@ protected:
 
 TEST_F(ConfigDir, FallsBackWhenAppDataIsUnsetOrNotUnicode)
 {
+    const std::string fallback = "C:\\Users\\Default\\AppData\\Roaming\\Frameloft";
     const std::wstring unpaired { L'C', L':', L'\\', wchar_t(0xD800) };
     for (const std::wstring* value : { static_cast<const std::wstring*>(nullptr), &unpaired }) {
+        // An earlier run, or the case before, made it: it must be made again.
+        std::error_code error;
+        std::filesystem::remove_all(std::filesystem::path(to_wide(fallback)), error);
+        ASSERT_FALSE(path_exists(fallback)) << error.message();
         set_app_data(value);
-        EXPECT_EQ(config_dir(), "C:\\Users\\Default\\AppData\\Roaming\\Frameloft");
-        EXPECT_TRUE(path_exists(config_dir()));
+        EXPECT_EQ(config_dir(), fallback);
+        EXPECT_TRUE(path_exists(fallback));
     }
 }
 

@@ -75,7 +75,7 @@ class DownloadFfmpeg : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testing::restore_proxy_values();
+        testing::use_direct_connections();
         saved_path_ = environment_variable(L"PATH");
         ASSERT_TRUE(testing::no_ffmpeg_elsewhere()) << "so no download would start";
 

@@ -11,6 +11,7 @@
 #include "overlay/xdotool.hpp"
 #include "png/png_reader.hpp"
 #include "settings/settings_json.hpp"
+#include "support/internet_settings.hpp"
 #include "support/temp_folder.hpp"
 #include "support/wait_until.hpp"
 
@@ -47,6 +48,7 @@ std::string press_hotkey(const std::string& keys)
 void ProgramTest::SetUp()
 {
     ASSERT_TRUE(browser.ready()) << "Wine's browser launcher could not be redirected";
+    use_direct_connections();
     auto started = test_service::TestService::start({ .api_key = "daemon-test-key" });
     ASSERT_TRUE(started) << started.error().text();
     service = std::move(started).value();

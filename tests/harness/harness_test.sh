@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Checks scripts/wine-run.sh and the test programs' main: a program that
 # tested nothing, or ended before its tests had finished, fails its run; a
-# stopped or finished run leaves no process of the program's behind.
+# stopped or finished run leaves no process of the program's behind; a
+# program's exit code fails its run, also one that a Linux exit status cannot
+# hold.
 #
-#   harness_test.sh WINE_RUN SAMPLE_TESTS.exe PROCESS_TREE.exe
+#   harness_test.sh WINE_RUN SAMPLE_TESTS.exe PROCESS_TREE.exe EXIT_CODE.exe
 set -uo pipefail
-wine_run=$1 sample=$2 tree=$3
+wine_run=$1 sample=$2 tree=$3 exit_code=$4
 work=$(mktemp -d)
 failures=0
 left_over=()
@@ -18,7 +20,7 @@ trap finish EXIT
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# run <description> <expected: pass|fail|stopped> <text expected in the output> <wine-run arguments...>
+# run <description> <expected: pass|fail|stopped|an exit code> <text expected in the output> <wine-run arguments...>
 run() {
   local description=$1 expected=$2 text=$3 code
   shift 3
@@ -28,6 +30,7 @@ run() {
     pass) [ "$code" -eq 0 ] ;;
     fail) [ "$code" -ne 0 ] && [ "$code" -ne 124 ] ;;
     stopped) [ "$code" -eq 124 ] ;;
+    *) [ "$code" -eq "$expected" ] ;;
   esac || { fail "$description: exit code $code, expected $expected"; sed 's/^/  | /' "$work/output"; return 1; }
   grep -qF -- "$text" "$work/output" || { fail "$description: no \"$text\" in the output"; sed 's/^/  | /' "$work/output"; return 1; }
   echo "ok: $description"
@@ -38,6 +41,12 @@ run "some tests pass, some skip" pass "[  SKIPPED ] 1 test" "$sample" --gtest_fi
 run "no test matches the filter" fail "no test ran" "$sample" --gtest_filter=Nothing.Here
 run "every test skips" fail "every test that ran skipped" "$sample" --gtest_filter=Sample.Skips
 run "a test ends the program with code 0" fail "before its tests had finished" "$sample" --gtest_filter=Sample.*
+# A Linux exit status holds 8 bits: a code above 255 comes through the job
+# runner as 255, and its whole value in the output.
+run "a program ends with code 0" pass "ending with 0" "$exit_code" 0
+run "a program ends with code 3" 3 "ending with 3" "$exit_code" 3
+run "a program ends with code 256" 255 "ended with exit code 256 (0x00000100)" "$exit_code" 256
+run "a program ends with code 0xC0000005" 255 "ended with exit code 3221225477 (0xC0000005)" "$exit_code" 0xC0000005
 
 # The Linux ids of the running copies that process_tree started with the token.
 children_of() {

@@ -26,10 +26,7 @@ class HttpClient : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testing::restore_proxy_values();
-        // The machine's own proxy variables must not steer these loopback tests.
-        for (const wchar_t* name : { L"HTTP_PROXY", L"HTTPS_PROXY", L"ALL_PROXY", L"NO_PROXY" })
-            SetEnvironmentVariableW(name, nullptr);
+        testing::use_direct_connections();
         auto started = TestService::start();
         ASSERT_TRUE(started.ok()) << started.error().text();
         service = std::move(*started);

@@ -167,24 +167,25 @@ TEST_F(HotkeyBoxes, WriteTheCombinationThatIsPressed)
 }
 
 // A key-up posted alone, as Windows 10 and 11 send PrintScreen (Wine sends a
-// key-down as well), with a modifier held on the keyboard for real.
+// key-down as well), with a modifier held on the keyboard for real, after a
+// whole press of PrintScreen whose key-up must not hold back the lone one.
 struct KeyUpCase {
     const char* held; // xdotool name of the held modifier, or none
-    const wchar_t* held_with_f9; // the text that the held modifier and F9 give
+    const wchar_t* held_with_f9; // the text that F9 gives with the held modifier
     UINT message;
     UINT virtual_key;
     std::optional<std::wstring> text; // none: the key-up changes nothing
 };
 
 const KeyUpCase KEY_UP_CASES[] = {
-    { nullptr, nullptr, WM_KEYUP, VK_SNAPSHOT, L"PrintScreen" },
+    { nullptr, L"F9", WM_KEYUP, VK_SNAPSHOT, L"PrintScreen" },
     { "Control_L", L"Ctrl + F9", WM_KEYUP, VK_SNAPSHOT, L"Ctrl + PrintScreen" },
     { "Shift_L", L"Shift + F9", WM_KEYUP, VK_SNAPSHOT, L"Shift + PrintScreen" },
     { "Alt_L", L"Alt + F9", WM_SYSKEYUP, VK_SNAPSHOT, L"Alt + PrintScreen" },
     { "Control_L", L"Ctrl + F9", WM_KEYUP, 'A', std::nullopt },
     { "Alt_L", L"Alt + F9", WM_SYSKEYUP, VK_F10, std::nullopt },
-    { nullptr, nullptr, WM_KEYUP, VK_BACK, std::nullopt },
-    { nullptr, nullptr, WM_KEYUP, VK_SPACE, std::nullopt },
+    { nullptr, L"F9", WM_KEYUP, VK_BACK, std::nullopt },
+    { nullptr, L"F9", WM_KEYUP, VK_SPACE, std::nullopt },
 };
 
 // A key-up's lParam: one repeat, the key was down, it goes up; Alt held for the system key-up.
@@ -200,14 +201,14 @@ TEST_F(HotkeyBoxes, TakePrintScreensKeyUpAsItsPress)
         const std::string what
             = std::string(c.held ? c.held : "no modifier") + " key-up " + std::to_string(c.virtual_key);
         std::vector<std::string> arguments = click(screenshot_);
-        if (c.held) {
-            // Once the held modifier shows with F9, the box's thread knows it is down.
-            arguments.insert(arguments.end(), { "keydown", c.held, "key", "F9" });
-            ASSERT_EQ(xdotool(arguments), "") << what;
-            ASSERT_TRUE(wait_until([&] { return program_.text(screenshot_) == c.held_with_f9; })) << what;
-        } else {
-            ASSERT_EQ(xdotool(arguments), "") << what;
-        }
+        arguments.insert(arguments.end(), { "key", "Print" });
+        if (c.held)
+            arguments.insert(arguments.end(), { "keydown", c.held });
+        arguments.insert(arguments.end(), { "key", "F9" });
+        ASSERT_EQ(xdotool(arguments), "") << what;
+        // Once F9 shows (with the held modifier), the box's thread has had
+        // every key before it and knows the modifier is down.
+        ASSERT_TRUE(wait_until([&] { return program_.text(screenshot_) == c.held_with_f9; })) << what;
         program_.send(screenshot_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"before"));
         program_.send(video_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"-"));
 
@@ -227,12 +228,28 @@ TEST_F(HotkeyBoxes, TakePrintScreensKeyUpAsItsPress)
 
 TEST_F(HotkeyBoxes, ReadModifiersAsTheKeyGoesDown)
 {
-    // S first and Ctrl afterwards: the later Ctrl alone changes nothing.
-    std::vector<std::string> arguments = click(screenshot_);
-    arguments.insert(arguments.end(), { "keydown", "s", "keydown", "Control_L", "keyup", "Control_L", "keyup", "s" });
-    ASSERT_EQ(xdotool(arguments), "");
-    ASSERT_TRUE(settled());
-    EXPECT_EQ(program_.text(screenshot_), L"S");
+    const struct {
+        std::vector<std::string> keys; // xdotool arguments
+        std::wstring text;
+    } cases[] = {
+        // S first and Ctrl afterwards: the later Ctrl alone changes nothing.
+        { { "keydown", "s", "keydown", "Control_L", "keyup", "Control_L", "keyup", "s" }, L"S" },
+        // Where PrintScreen's key-down comes, its key-up changes nothing,
+        // whichever modifiers have been let go or pressed by then.
+        { { "keydown", "Control_L", "keydown", "Print", "keyup", "Control_L", "keyup", "Print" },
+            L"Ctrl + PrintScreen" },
+        { { "keydown", "Shift_L", "keydown", "Print", "keyup", "Shift_L", "keyup", "Print" }, L"Shift + PrintScreen" },
+        { { "keydown", "Print", "keydown", "Control_L", "keyup", "Print", "keyup", "Control_L" }, L"PrintScreen" },
+    };
+    for (const auto& c : cases) {
+        const std::string what = describe(c.keys);
+        program_.send(screenshot_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"before"));
+        std::vector<std::string> arguments = click(screenshot_);
+        arguments.insert(arguments.end(), c.keys.begin(), c.keys.end());
+        ASSERT_EQ(xdotool(arguments), "") << what;
+        ASSERT_TRUE(settled()) << what;
+        EXPECT_EQ(program_.text(screenshot_), c.text) << what;
+    }
 }
 
 } // namespace

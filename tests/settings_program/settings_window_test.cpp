@@ -12,8 +12,6 @@
 #include <commctrl.h>
 
 #include <filesystem>
-#include <optional>
-
 #include <string>
 #include <vector>
 
@@ -126,15 +124,14 @@ protected:
             EXPECT_EQ(rect.bottom - rect.top, expected.rect.bottom) << to_utf8(expected.text) << expected.id;
             return;
         }
-        // A closed drop-down list shows one line; the rectangle's height is
-        // that of the dropped list, which Wine answers without the field
-        // above it: all lists differ from their height by the same amount.
+        // A closed drop-down list shows one line; the height it was made
+        // with is that of the field and the dropped list together. Wine
+        // answers the dropped rectangle from the bottom of the field's text,
+        // which lies inside the field's edge of 2 pixels above and below.
         RECT dropped {};
         program_.send(control, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
-        const LONG offset = (dropped.bottom - dropped.top) - expected.rect.bottom;
-        if (!list_offset_)
-            list_offset_ = offset;
-        EXPECT_EQ(offset, *list_offset_) << expected.id;
+        const LONG field_text = (rect.bottom - rect.top) - 2 * 2;
+        EXPECT_EQ(field_text + (dropped.bottom - dropped.top), expected.rect.bottom) << expected.id;
     }
 
     void expect_value(HWND control, const ExpectedControl& expected) const
@@ -159,7 +156,6 @@ protected:
     }
 
     SettingsProcess program_;
-    mutable std::optional<LONG> list_offset_;
 };
 
 TEST_F(SettingsWindow, FreshStartWritesBothFilesAndShowsTheDefaults)

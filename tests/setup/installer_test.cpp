@@ -10,6 +10,7 @@
 #include "ffmpeg/candidates.hpp"
 #include "settings/settings_json.hpp"
 #include "support/app_data.hpp"
+#include "support/internet_settings.hpp"
 #include "support/temp_folder.hpp"
 #include "support/wait_until.hpp"
 #include "test_service/test_service.hpp"
@@ -53,6 +54,7 @@ protected:
         remove_install_dir();
         for (const char* folder : { "profile\\Desktop", "public", "programdata" })
             std::filesystem::create_directories(std::filesystem::path(to_wide(root / folder)));
+        testing::use_direct_connections();
         auto started = test_service::TestService::start({ .ffmpeg_file = REAL_FFMPEG });
         ASSERT_TRUE(started) << started.error().text();
         service = std::move(*started);

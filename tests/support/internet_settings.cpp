@@ -56,6 +56,14 @@ void restore_proxy_values(const wchar_t* key)
     RegDeleteKeyW(HKEY_CURRENT_USER, backup.c_str());
 }
 
+void use_direct_connections()
+{
+    restore_proxy_values();
+    // Names of the environment are matched without regard to case.
+    for (const wchar_t* name : { L"HTTP_PROXY", L"HTTPS_PROXY", L"ALL_PROXY", L"NO_PROXY" })
+        SetEnvironmentVariableW(name, nullptr);
+}
+
 ScopedProxyValues::ScopedProxyValues(const std::wstring& server, const wchar_t* key)
     : key_(key)
 {

@@ -1,4 +1,5 @@
-// Runs a program in a job object of its own and passes its exit code through:
+// Runs a program in a job object of its own and passes its exit code through
+// (one above 255 as 255):
 //
 //   job_runner.exe PROGRAM [ARGUMENTS...]
 //
@@ -55,6 +56,17 @@ int fail(const char* what)
     return 125;
 }
 
+// A Linux exit status holds 8 bits: a Windows code above 255 would arrive cut
+// (0xC0000005 as 5; 256 as 0, a success, where Wine does not turn it into 1).
+// Such a code is shown whole and passed on as 255.
+int exit_code_for_linux(DWORD code)
+{
+    if (code <= 255)
+        return static_cast<int>(code);
+    std::fprintf(stderr, "job_runner: the program ended with exit code %lu (0x%08lX)\n", code, code);
+    return 255;
+}
+
 constexpr const wchar_t* START_DESKTOP = L"--start-desktop";
 
 // The desktop window's process (explorer.exe /desktop), which the first window
@@ -109,7 +121,7 @@ int run()
     WaitForSingleObject(process.get(), INFINITE);
     DWORD code = 125;
     GetExitCodeProcess(process.get(), &code);
-    return static_cast<int>(code);
+    return exit_code_for_linux(code);
 }
 
 } // namespace

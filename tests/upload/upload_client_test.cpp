@@ -28,9 +28,7 @@ class Upload : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testing::restore_proxy_values();
-        for (const wchar_t* name : { L"HTTP_PROXY", L"HTTPS_PROXY", L"ALL_PROXY", L"NO_PROXY" })
-            SetEnvironmentVariableW(name, nullptr);
+        testing::use_direct_connections();
         auto started = TestService::start({ .api_key = api_key });
         ASSERT_TRUE(started.ok()) << started.error().text();
         service = std::move(*started);

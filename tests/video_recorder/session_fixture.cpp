@@ -6,6 +6,7 @@
 #include "no_ffmpeg_elsewhere.hpp"
 #include "overlay/overlay_driver.hpp"
 #include "overlay/xdotool.hpp"
+#include "support/internet_settings.hpp"
 #include "support/wait_until.hpp"
 #include "video_recorder/recording_flags.hpp"
 
@@ -121,8 +122,7 @@ std::vector<std::string> recording_folders()
 
 void RecordingSession::SetUp()
 {
-    for (const wchar_t* name : { L"HTTP_PROXY", L"HTTPS_PROXY", L"ALL_PROXY", L"NO_PROXY" })
-        SetEnvironmentVariableW(name, nullptr);
+    use_direct_connections();
     saved_path_ = environment_variable(L"PATH");
     // The tests that want an ffmpeg.exe put it on PATH: nothing else may be found first.
     use_ffmpeg_folder(std::nullopt);

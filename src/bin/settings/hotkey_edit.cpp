@@ -4,6 +4,8 @@
 #include "hotkey/hotkey_text.hpp"
 #include "settings_window.hpp"
 
+#include <utility>
+
 namespace frameloft {
 namespace {
 
@@ -48,15 +50,21 @@ LRESULT on_key_down(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
         return 0;
     if (vk == VK_ESCAPE)
         return pass_on(window, message, wparam, lparam);
+    if (vk == VK_SNAPSHOT)
+        settings_window_state().print_screen_down = true;
     write_combination(window, vk);
     return 0;
 }
 
 // Windows 10 and 11 send no key-down for PrintScreen, only its key-up, so
-// that key-up stands for the press. Every other key-up is swallowed.
+// that key-up stands for the press. Where the key-down came, the press has
+// been written, and the modifiers may be gone by the key-up: it changes
+// nothing. Every other key-up is swallowed.
 LRESULT on_key_up(HWND window, WPARAM wparam)
 {
-    if (LOWORD(wparam) == VK_SNAPSHOT)
+    if (LOWORD(wparam) != VK_SNAPSHOT)
+        return 0;
+    if (!std::exchange(settings_window_state().print_screen_down, false))
         write_combination(window, VK_SNAPSHOT);
     return 0;
 }

@@ -29,9 +29,10 @@ inline constexpr int IDC_HOTKEY_VIDEO = 1302;
 inline constexpr wchar_t SETTINGS_WINDOW_CLASS[] = L"FrameloftSettingsClass";
 inline constexpr wchar_t SETTINGS_WINDOW_TITLE[] = L"Frameloft Settings";
 
-// The settings window's state, set once while the window is created. The
-// window procedure has no other context, so it lives in the UI thread's
-// storage; the lists hold each tab's controls in creation order.
+// The settings window's state, set once while the window is created, but for
+// print_screen_down, which follows the keyboard. The window procedure has no
+// other context, so it lives in the UI thread's storage; the lists hold each
+// tab's controls in creation order.
 struct SettingsWindowState {
     UniqueFont body_font;
     UniqueFont title_font;
@@ -43,6 +44,8 @@ struct SettingsWindowState {
     HWND save_button = nullptr;
     HWND cancel_button = nullptr;
     std::optional<WNDPROC> previous_edit_proc;
+    // A hotkey box has had PrintScreen's key-down and not yet its key-up.
+    bool print_screen_down = false;
 };
 
 SettingsWindowState& settings_window_state();
