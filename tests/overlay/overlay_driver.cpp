@@ -93,22 +93,10 @@ OverlayThread::Outcome OverlayThread::finish()
     return future.get();
 }
 
-bool OverlayThread::captured() const
+bool holds_mouse_capture(HWND window)
 {
-    GUITHREADINFO info {};
-    info.cbSize = sizeof info;
-    return GetGUIThreadInfo(thread_id_, &info) && info.hwndCapture == window_;
-}
-
-Rgba screen_pixel(int32_t x, int32_t y)
-{
-    auto image = capture_region(GetSystemMetrics(SM_XVIRTUALSCREEN) + x, GetSystemMetrics(SM_YVIRTUALSCREEN) + y, 1, 1);
-    return image ? rgba_at(*image, 0, 0) : Rgba { 1, 2, 3, 0 };
-}
-
-bool screen_shows(int32_t x, int32_t y, COLORREF colour)
-{
-    return wait_until([&] { return screen_pixel(x, y) == opaque(colour); });
+    GUITHREADINFO info { .cbSize = sizeof(GUITHREADINFO) };
+    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) && info.hwndCapture == window;
 }
 
 std::string press_at(OverlayThread& overlay, int32_t x, int32_t y)
@@ -116,7 +104,7 @@ std::string press_at(OverlayThread& overlay, int32_t x, int32_t y)
     if (auto failure = xdotool({ "mousemove", std::to_string(x), std::to_string(y), "mousedown", "1" });
         !failure.empty())
         return failure;
-    if (!wait_until([&] { return overlay.captured(); }))
+    if (!wait_until([&] { return holds_mouse_capture(overlay.window()); }))
         return "the overlay never took the button press";
     return "";
 }
@@ -137,7 +125,7 @@ std::string release(OverlayThread& overlay)
 {
     if (auto failure = xdotool({ "mouseup", "1" }); !failure.empty())
         return failure;
-    if (!wait_until([&] { return !overlay.captured() || !IsWindow(overlay.window()); }))
+    if (!wait_until([&] { return !holds_mouse_capture(overlay.window()) || !IsWindow(overlay.window()); }))
         return "the overlay never took the button release";
     return "";
 }

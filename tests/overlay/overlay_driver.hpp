@@ -4,6 +4,7 @@
 
 #include "capture/colour_window.hpp"
 #include "capture/pixels.hpp"
+#include "capture/screen_pixels.hpp"
 #include "overlay/selection.hpp"
 
 #include <windows.h>
@@ -41,8 +42,6 @@ public:
     void post_quit(WPARAM code) const { PostThreadMessageW(thread_id_, WM_QUIT, code, 0); }
 
     HWND window() const { return window_; }
-    // True when the overlay's thread holds the mouse capture.
-    bool captured() const;
 
 private:
     void run();
@@ -65,10 +64,8 @@ private:
 // A result given in desktop points, in the virtual-screen pixels select_region reports.
 [[nodiscard]] SelectionResult on_screen(SelectionResult result);
 
-// The screen pixel at a desktop point.
-[[nodiscard]] Rgba screen_pixel(int32_t x, int32_t y);
-// Waits until the screen shows a colour at a desktop point.
-[[nodiscard]] bool screen_shows(int32_t x, int32_t y, COLORREF colour);
+// True when the window's thread holds the mouse capture with this window.
+[[nodiscard]] bool holds_mouse_capture(HWND window);
 
 // Real pointer input through xdotool, each step waiting for the overlay to take it.
 [[nodiscard]] std::string press_at(OverlayThread& overlay, int32_t x, int32_t y);
