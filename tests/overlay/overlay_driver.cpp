@@ -6,6 +6,7 @@
 #include "support/wait_until.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace frameloft::testing {
 namespace {
@@ -54,26 +55,31 @@ void OverlayThread::run()
         wake_.wait(lock, [this] { return stop_ || job_; });
         if (stop_)
             return;
-        const CaptureMode mode = *job_;
-        job_.reset();
+        const Job job = *std::exchange(job_, std::nullopt);
         lock.unlock();
 
-        const SelectionResult result = select_region(mode);
+        const SelectionResult result
+            = job.compositor ? select_region(job.mode, *job.compositor) : select_region(job.mode);
+        // What a screenshot taken at once would hold.
+        std::optional<RgbaImage> grab;
+        if (result.kind != SelectionKind::Cancelled)
+            if (auto image = capture_region(result.x, result.y, result.width, result.height))
+                grab = std::move(*image);
         const bool gone = find_overlay() == nullptr;
         MSG quit;
         std::optional<WPARAM> quit_left;
         if (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
             quit_left = quit.wParam;
-        outcome_.set_value({ result, gone, quit_left });
+        outcome_.set_value({ result, gone, quit_left, std::move(grab) });
     }
 }
 
-std::string OverlayThread::open(CaptureMode mode)
+std::string OverlayThread::open(CaptureMode mode, std::optional<Compositor> compositor)
 {
     outcome_ = {};
     {
         std::lock_guard lock(mutex_);
-        job_ = mode;
+        job_ = Job { mode, std::move(compositor) };
     }
     wake_.notify_all();
     if (!wait_until([this] { return (window_ = find_overlay()) && IsWindowVisible(window_); }))

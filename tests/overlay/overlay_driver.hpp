@@ -5,6 +5,8 @@
 #include "capture/colour_window.hpp"
 #include "capture/pixels.hpp"
 #include "capture/screen_pixels.hpp"
+#include "common/rgba_image.hpp"
+#include "overlay/compositor.hpp"
 #include "overlay/selection.hpp"
 
 #include <windows.h>
@@ -26,8 +28,9 @@ public:
     OverlayThread();
     ~OverlayThread();
 
-    // Starts select_region(mode); "" once the overlay covers the screen, else what went wrong.
-    [[nodiscard]] std::string open(CaptureMode mode);
+    // Starts select_region(mode), with the system's compositor unless another
+    // is given; "" once the overlay covers the screen, else what went wrong.
+    [[nodiscard]] std::string open(CaptureMode mode, std::optional<Compositor> compositor = std::nullopt);
 
     // Waits for select_region to return. `window_was_gone` tells whether the
     // overlay window no longer existed at the moment the call returned.
@@ -35,6 +38,8 @@ public:
         std::optional<SelectionResult> result; // none when the call did not return in time
         bool window_was_gone = false;
         std::optional<WPARAM> quit_left; // the code of a WM_QUIT left for the caller's loop
+        // The selected rectangle as a grab on the overlay's thread showed it right after the call.
+        std::optional<RgbaImage> grab;
     };
     Outcome finish();
 
@@ -44,11 +49,15 @@ public:
     HWND window() const { return window_; }
 
 private:
+    struct Job {
+        CaptureMode mode;
+        std::optional<Compositor> compositor;
+    };
     void run();
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::optional<CaptureMode> job_;
+    std::optional<Job> job_;
     bool stop_ = false;
     std::promise<Outcome> outcome_;
     HWND window_ = nullptr;
