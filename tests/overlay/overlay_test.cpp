@@ -66,9 +66,9 @@ constexpr int32_t needed_height = 720;
 struct OverlayOnDesktop : ::testing::Test {
     void SetUp() override
     {
-        if (screen().width < needed_width || screen().height < needed_height)
-            GTEST_SKIP() << "the screen is " << screen().width << " x " << screen().height << ", smaller than "
-                         << needed_width << " x " << needed_height;
+        ASSERT_TRUE(screen().width >= needed_width && screen().height >= needed_height)
+            << "the screen is " << screen().width << " x " << screen().height << ", smaller than the " << needed_width
+            << " x " << needed_height << " these tests need (scripts/test.sh starts a display of 1280 x 800)";
         ASSERT_TRUE(backdrop.handle());
         ASSERT_TRUE(screen_shows(5, 5, backdrop_colour)) << "the backdrop was never painted";
     }
