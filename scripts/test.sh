@@ -17,10 +17,11 @@ build=$FRAMELOFT_BUILD_DIR
 bash "$root/scripts/build.sh"
 bash "$root/scripts/format.sh" --check
 
-# One display and one Wine server for the whole run.
+# One display and one Wine server for the whole run. The display is always a
+# private one of the size the desktop tests are laid out for: an inherited
+# one may be smaller, or someone's own screen, mouse and keyboard.
 export WINEPREFIX=$build/wineprefix
-display_pid=
-[ -n "${DISPLAY:-}" ] || start_display
+start_display
 finish() {
   "$wineserver" -k 2>/dev/null || true
   stop_display

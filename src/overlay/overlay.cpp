@@ -186,6 +186,11 @@ void end_after_foreign_quit(HWND window, const MSG& message, BOOL got)
 
 SelectionResult select_region(CaptureMode mode)
 {
+    return select_region(mode, system_compositor());
+}
+
+SelectionResult select_region(CaptureMode mode, const Compositor& compositor)
+{
     OverlayState& state = overlay_state();
     state.mode = mode;
     state.result.kind = SelectionKind::Cancelled;
@@ -209,6 +214,8 @@ SelectionResult select_region(CaptureMode mode)
         DispatchMessageW(&message);
     }
     end_after_foreign_quit(window, message, got);
+    // Destroying the window only asks for it to be taken off the screen.
+    wait_for_screen_update(compositor);
     return state.result;
 }
 

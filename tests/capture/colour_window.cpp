@@ -8,6 +8,7 @@ namespace frameloft::testing {
 namespace {
 
 constexpr wchar_t class_name[] = L"FrameloftTestColourWindow";
+constexpr UINT keep_busy_message = WM_APP + 1;
 
 } // namespace
 
@@ -22,6 +23,7 @@ ColourWindow::ColourWindow(RECT screen_rect, COLORREF background, std::vector<Bl
 
 ColourWindow::~ColourWindow()
 {
+    release();
     if (window_)
         PostMessageW(window_, WM_CLOSE, 0, 0);
     thread_.join();
@@ -35,6 +37,18 @@ void ColourWindow::repaint(COLORREF background, std::vector<Block> blocks)
         blocks_ = std::move(blocks);
     }
     InvalidateRect(window_, nullptr, FALSE);
+}
+
+bool ColourWindow::keep_busy()
+{
+    ResetEvent(released_.get());
+    ResetEvent(busy_.get());
+    return PostMessageW(window_, keep_busy_message, 0, 0) && WaitForSingleObject(busy_.get(), 20000) == WAIT_OBJECT_0;
+}
+
+void ColourWindow::release()
+{
+    SetEvent(released_.get());
 }
 
 void ColourWindow::run(RECT screen_rect, std::promise<HWND>& created)
@@ -96,6 +110,10 @@ LRESULT CALLBACK ColourWindow::window_proc(HWND window, UINT message, WPARAM wpa
         return 0;
     case WM_ERASEBKGND:
         return 1;
+    case keep_busy_message:
+        SetEvent(self->busy_.get());
+        WaitForSingleObject(self->released_.get(), INFINITE);
+        return 0;
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/handle.hpp"
 #include "support/native_thread.hpp"
 
 #include <windows.h>
@@ -30,6 +31,12 @@ public:
     // Replaces the blocks and asks for a repaint.
     void repaint(COLORREF background, std::vector<Block> blocks);
 
+    // Keeps the window's thread busy, so that it handles nothing, its repaints
+    // included, until release(): a window uncovered meanwhile goes on showing
+    // what covered it. True once the thread is busy.
+    [[nodiscard]] bool keep_busy();
+    void release();
+
     HWND handle() const { return window_; }
 
 private:
@@ -37,6 +44,8 @@ private:
     void run(RECT screen_rect, std::promise<HWND>& created);
     void paint(HWND window);
 
+    UniqueHandle busy_ { CreateEventW(nullptr, TRUE, FALSE, nullptr) };
+    UniqueHandle released_ { CreateEventW(nullptr, TRUE, TRUE, nullptr) };
     std::mutex mutex_;
     COLORREF background_;
     std::vector<Block> blocks_;

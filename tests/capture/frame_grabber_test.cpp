@@ -4,8 +4,7 @@
 #include "capture/gdi_calls.hpp"
 #include "capture/gdi_probe.hpp"
 #include "capture/pixels.hpp"
-#include "capture/screen_capture.hpp"
-#include "support/wait_until.hpp"
+#include "capture/screen_pixels.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +18,7 @@ namespace {
 using testing::ColourWindow;
 using testing::opaque;
 using testing::rgba_at;
-using testing::wait_until;
+using testing::screen_shows;
 
 constexpr RECT window_rect { 200, 100, 280, 180 };
 constexpr COLORREF quadrant_colours[] = { RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(200, 150, 100) };
@@ -33,20 +32,12 @@ std::vector<ColourWindow::Block> quadrants()
     return blocks;
 }
 
-// Waits until the screen shows the given colour at a point of the window.
-bool screen_shows(LONG x, LONG y, COLORREF colour)
-{
-    return wait_until([&] {
-        auto image = capture_region(window_rect.left + x, window_rect.top + y, 1, 1);
-        return image && rgba_at(*image, 0, 0) == opaque(colour);
-    });
-}
-
 struct QuadrantsOnScreen : ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(window.handle());
-        ASSERT_TRUE(screen_shows(79, 79, quadrant_colours[3])) << "the test window was never painted";
+        ASSERT_TRUE(screen_shows(window_rect.left + 79, window_rect.top + 79, quadrant_colours[3]))
+            << "the test window was never painted";
     }
     ColourWindow window { window_rect, RGB(0, 0, 0), quadrants() };
 };
@@ -104,7 +95,7 @@ TEST_F(QuadrantsOnScreen, EveryGrabReusesTheSameMemory)
     ASSERT_EQ((*first)[2], 255) << "red expected in the top-left corner";
 
     window.repaint(RGB(0, 0, 255), {});
-    ASSERT_TRUE(screen_shows(0, 0, RGB(0, 0, 255)));
+    ASSERT_TRUE(screen_shows(window_rect.left, window_rect.top, RGB(0, 0, 255)));
     auto second = grabber->grab_frame();
     ASSERT_TRUE(second);
     EXPECT_EQ(first->data(), second->data());
@@ -129,12 +120,6 @@ TEST(FrameGrabber, NonPositiveSizesFailWithoutHoldingAGdiObject)
         EXPECT_EQ(grabber.error().text(), "Invalid capture dimensions");
         EXPECT_FALSE(probe.leaked()) << s[0] << " " << s[1] << " " << s[2] << " " << s[3];
     }
-}
-
-HDC WINAPI no_memory_dc(HDC)
-{
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
 }
 
 HBITMAP WINAPI no_dib_section(HDC, const BITMAPINFO*, UINT, void**, HANDLE, DWORD)
@@ -163,7 +148,7 @@ TEST(FrameGrabber, AFailureAfterTheDeviceContextsExistKeepsNoGdiObject)
         const char* error;
     };
     const Case cases[] = {
-        { "no memory DC", { .create_compatible_dc = no_memory_dc }, 16, "Failed to create compatible DC" },
+        { "no memory DC", { .create_compatible_dc = testing::no_memory_dc }, 16, "Failed to create compatible DC" },
         { "no DIB section", { .create_dib_section = no_dib_section }, 16, "Failed to create DIB section" },
         { "no DIB section, scaled", { .create_dib_section = no_dib_section }, 8, "Failed to create DIB section" },
         { "no pixels", { .create_dib_section = dib_section_without_pixels }, 16, "Failed to create DIB section" },

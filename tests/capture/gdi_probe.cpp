@@ -34,4 +34,10 @@ bool GdiLeakProbe::leaked() const
     return gdi_object_count() != count_;
 }
 
+HDC WINAPI no_memory_dc(HDC)
+{
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+}
+
 } // namespace frameloft::testing

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 
 namespace frameloft::testing {
@@ -17,5 +19,8 @@ public:
 private:
     uint32_t count_;
 };
+
+// A CreateCompatibleDC that fails as the system does when it is out of memory.
+HDC WINAPI no_memory_dc(HDC);
 
 } // namespace frameloft::testing

@@ -86,12 +86,6 @@ TEST(CaptureRegion, RefusesSizesItsByteCountCannotHold)
     }
 }
 
-HDC WINAPI no_memory_dc(HDC)
-{
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-}
-
 HBITMAP WINAPI no_bitmap(HDC, int, int)
 {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -114,7 +108,7 @@ TEST(CaptureRegion, AFailureAfterTheDeviceContextsExistKeepsNoGdiObject)
     // The first use of the screen's DC may set up what the system keeps for it.
     ASSERT_TRUE(capture_region(0, 0, 4, 4));
     const std::tuple<const char*, GdiCalls, const char*> cases[] = {
-        { "no memory DC", { .create_compatible_dc = no_memory_dc }, "Failed to create compatible DC" },
+        { "no memory DC", { .create_compatible_dc = testing::no_memory_dc }, "Failed to create compatible DC" },
         { "no bitmap", { .create_compatible_bitmap = no_bitmap }, "Failed to create compatible bitmap" },
         // The bitmap is selected into the memory DC at this point.
         { "blit fails", { .bit_blt = failing_blit }, "BitBlt failed" },

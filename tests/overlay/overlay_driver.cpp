@@ -6,6 +6,7 @@
 #include "support/wait_until.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace frameloft::testing {
 namespace {
@@ -54,26 +55,31 @@ void OverlayThread::run()
         wake_.wait(lock, [this] { return stop_ || job_; });
         if (stop_)
             return;
-        const CaptureMode mode = *job_;
-        job_.reset();
+        const Job job = *std::exchange(job_, std::nullopt);
         lock.unlock();
 
-        const SelectionResult result = select_region(mode);
+        const SelectionResult result
+            = job.compositor ? select_region(job.mode, *job.compositor) : select_region(job.mode);
+        // What a screenshot taken at once would hold.
+        std::optional<RgbaImage> grab;
+        if (result.kind != SelectionKind::Cancelled)
+            if (auto image = capture_region(result.x, result.y, result.width, result.height))
+                grab = std::move(*image);
         const bool gone = find_overlay() == nullptr;
         MSG quit;
         std::optional<WPARAM> quit_left;
         if (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
             quit_left = quit.wParam;
-        outcome_.set_value({ result, gone, quit_left });
+        outcome_.set_value({ result, gone, quit_left, std::move(grab) });
     }
 }
 
-std::string OverlayThread::open(CaptureMode mode)
+std::string OverlayThread::open(CaptureMode mode, std::optional<Compositor> compositor)
 {
     outcome_ = {};
     {
         std::lock_guard lock(mutex_);
-        job_ = mode;
+        job_ = Job { mode, std::move(compositor) };
     }
     wake_.notify_all();
     if (!wait_until([this] { return (window_ = find_overlay()) && IsWindowVisible(window_); }))
@@ -93,22 +99,10 @@ OverlayThread::Outcome OverlayThread::finish()
     return future.get();
 }
 
-bool OverlayThread::captured() const
+bool holds_mouse_capture(HWND window)
 {
-    GUITHREADINFO info {};
-    info.cbSize = sizeof info;
-    return GetGUIThreadInfo(thread_id_, &info) && info.hwndCapture == window_;
-}
-
-Rgba screen_pixel(int32_t x, int32_t y)
-{
-    auto image = capture_region(GetSystemMetrics(SM_XVIRTUALSCREEN) + x, GetSystemMetrics(SM_YVIRTUALSCREEN) + y, 1, 1);
-    return image ? rgba_at(*image, 0, 0) : Rgba { 1, 2, 3, 0 };
-}
-
-bool screen_shows(int32_t x, int32_t y, COLORREF colour)
-{
-    return wait_until([&] { return screen_pixel(x, y) == opaque(colour); });
+    GUITHREADINFO info { .cbSize = sizeof(GUITHREADINFO) };
+    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) && info.hwndCapture == window;
 }
 
 std::string press_at(OverlayThread& overlay, int32_t x, int32_t y)
@@ -116,7 +110,7 @@ std::string press_at(OverlayThread& overlay, int32_t x, int32_t y)
     if (auto failure = xdotool({ "mousemove", std::to_string(x), std::to_string(y), "mousedown", "1" });
         !failure.empty())
         return failure;
-    if (!wait_until([&] { return overlay.captured(); }))
+    if (!wait_until([&] { return holds_mouse_capture(overlay.window()); }))
         return "the overlay never took the button press";
     return "";
 }
@@ -137,7 +131,7 @@ std::string release(OverlayThread& overlay)
 {
     if (auto failure = xdotool({ "mouseup", "1" }); !failure.empty())
         return failure;
-    if (!wait_until([&] { return !overlay.captured() || !IsWindow(overlay.window()); }))
+    if (!wait_until([&] { return !holds_mouse_capture(overlay.window()) || !IsWindow(overlay.window()); }))
         return "the overlay never took the button release";
     return "";
 }

@@ -4,6 +4,9 @@
 
 #include "capture/colour_window.hpp"
 #include "capture/pixels.hpp"
+#include "capture/screen_pixels.hpp"
+#include "common/rgba_image.hpp"
+#include "overlay/compositor.hpp"
 #include "overlay/selection.hpp"
 
 #include <windows.h>
@@ -25,8 +28,9 @@ public:
     OverlayThread();
     ~OverlayThread();
 
-    // Starts select_region(mode); "" once the overlay covers the screen, else what went wrong.
-    [[nodiscard]] std::string open(CaptureMode mode);
+    // Starts select_region(mode), with the system's compositor unless another
+    // is given; "" once the overlay covers the screen, else what went wrong.
+    [[nodiscard]] std::string open(CaptureMode mode, std::optional<Compositor> compositor = std::nullopt);
 
     // Waits for select_region to return. `window_was_gone` tells whether the
     // overlay window no longer existed at the moment the call returned.
@@ -34,6 +38,8 @@ public:
         std::optional<SelectionResult> result; // none when the call did not return in time
         bool window_was_gone = false;
         std::optional<WPARAM> quit_left; // the code of a WM_QUIT left for the caller's loop
+        // The selected rectangle as a grab on the overlay's thread showed it right after the call.
+        std::optional<RgbaImage> grab;
     };
     Outcome finish();
 
@@ -41,15 +47,17 @@ public:
     void post_quit(WPARAM code) const { PostThreadMessageW(thread_id_, WM_QUIT, code, 0); }
 
     HWND window() const { return window_; }
-    // True when the overlay's thread holds the mouse capture.
-    bool captured() const;
 
 private:
+    struct Job {
+        CaptureMode mode;
+        std::optional<Compositor> compositor;
+    };
     void run();
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::optional<CaptureMode> job_;
+    std::optional<Job> job_;
     bool stop_ = false;
     std::promise<Outcome> outcome_;
     HWND window_ = nullptr;
@@ -65,10 +73,8 @@ private:
 // A result given in desktop points, in the virtual-screen pixels select_region reports.
 [[nodiscard]] SelectionResult on_screen(SelectionResult result);
 
-// The screen pixel at a desktop point.
-[[nodiscard]] Rgba screen_pixel(int32_t x, int32_t y);
-// Waits until the screen shows a colour at a desktop point.
-[[nodiscard]] bool screen_shows(int32_t x, int32_t y, COLORREF colour);
+// True when the window's thread holds the mouse capture with this window.
+[[nodiscard]] bool holds_mouse_capture(HWND window);
 
 // Real pointer input through xdotool, each step waiting for the overlay to take it.
 [[nodiscard]] std::string press_at(OverlayThread& overlay, int32_t x, int32_t y);

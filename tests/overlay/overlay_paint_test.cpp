@@ -3,6 +3,7 @@
 #include "capture/colour_window.hpp"
 #include "overlay/overlay_driver.hpp"
 #include "overlay/xdotool.hpp"
+#include "support/step.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,6 @@ namespace frameloft {
 namespace {
 
 using namespace testing;
-
-#define STEP(step) ASSERT_EQ(step, "")
 
 constexpr COLORREF black = RGB(0, 0, 0);
 constexpr COLORREF cyan = RGB(0, 255, 255);

@@ -1,8 +1,11 @@
 #include "overlay/overlay.hpp"
 
 #include "capture/colour_window.hpp"
+#include "capture/screen_capture.hpp"
 #include "overlay/overlay_driver.hpp"
 #include "overlay/xdotool.hpp"
+#include "support/step.hpp"
+#include "support/wait_until.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +15,6 @@ namespace frameloft {
 namespace {
 
 using namespace testing;
-
-#define STEP(step) ASSERT_EQ(step, "")
 
 constexpr COLORREF backdrop_colour = RGB(90, 120, 150);
 constexpr COLORREF black = RGB(0, 0, 0);
@@ -48,6 +49,15 @@ RECT screen_rect()
     return { left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN), top + GetSystemMetrics(SM_CYVIRTUALSCREEN) };
 }
 
+bool all_pixels_are(const RgbaImage& image, COLORREF colour)
+{
+    for (uint32_t y = 0; y < image.height; ++y)
+        for (uint32_t x = 0; x < image.width; ++x)
+            if (rgba_at(image, x, y) != opaque(colour))
+                return false;
+    return true;
+}
+
 // The cases place their rectangles and clicks within this much of the desktop.
 constexpr int32_t needed_width = 1000;
 constexpr int32_t needed_height = 720;
@@ -56,9 +66,9 @@ constexpr int32_t needed_height = 720;
 struct OverlayOnDesktop : ::testing::Test {
     void SetUp() override
     {
-        if (screen().width < needed_width || screen().height < needed_height)
-            GTEST_SKIP() << "the screen is " << screen().width << " x " << screen().height << ", smaller than "
-                         << needed_width << " x " << needed_height;
+        ASSERT_TRUE(screen().width >= needed_width && screen().height >= needed_height)
+            << "the screen is " << screen().width << " x " << screen().height << ", smaller than the " << needed_width
+            << " x " << needed_height << " these tests need (scripts/test.sh starts a display of 1280 x 800)";
         ASSERT_TRUE(backdrop.handle());
         ASSERT_TRUE(screen_shows(5, 5, backdrop_colour)) << "the backdrop was never painted";
     }
@@ -247,6 +257,44 @@ TEST_F(OverlayOnDesktop, AToolbarWithoutRoomBelowSitsAboveTheRectangle)
     EXPECT_EQ(screen_pixel(toolbar.left, toolbar.bottom), opaque(black));
     STEP(key("Escape"));
     expect_outcome({}, "above");
+}
+
+// The desktop's thread is kept busy while the overlay goes, so the screen
+// shows the veil where the overlay was until that thread repaints, as a
+// compositor's screen shows it until its next present. The test's compositor
+// lets the desktop repaint (presents) only when it is asked after the overlay
+// is gone.
+TEST_F(OverlayOnDesktop, AGrabRightAfterTheSelectionWaitsForTheScreenWithoutTheOverlay)
+{
+    const Selected area { 200, 150, 130, 110 };
+    const SelectionResult snap = on_screen({ SelectionKind::Snap, area.x, area.y, area.width, area.height });
+    const auto shows_desktop = [&] {
+        auto grab = capture_region(snap.x, snap.y, snap.width, snap.height);
+        return grab && all_pixels_are(*grab, backdrop_colour);
+    };
+    const Compositor late_compositor {
+        .composing = [] { return true; },
+        .wait_for_present =
+            [&] {
+                if (IsWindow(overlay.window()))
+                    return; // a present made now still shows the overlay
+                backdrop.release();
+                (void)wait_until(shows_desktop);
+            },
+    };
+    STEP(overlay.open(CaptureMode::Screenshot, late_compositor));
+    ASSERT_TRUE(backdrop.keep_busy());
+    STEP(press_at(overlay, area.x, area.y));
+    STEP(drag_to(area.x, area.y, area.x + area.width, area.y + area.height));
+    STEP(release(overlay));
+    const OverlayThread::Outcome outcome = overlay.finish();
+    ASSERT_TRUE(outcome.result) << "select_region never returned";
+    EXPECT_EQ(*outcome.result, snap);
+    ASSERT_TRUE(outcome.grab) << "the selection could not be grabbed";
+    const Rgba centre = rgba_at(*outcome.grab, area.width / 2, area.height / 2);
+    EXPECT_TRUE(all_pixels_are(*outcome.grab, backdrop_colour))
+        << "the grab shows the overlay; its centre is " << int(centre[0]) << "," << int(centre[1]) << ","
+        << int(centre[2]);
 }
 
 TEST_F(OverlayOnDesktop, AQuitFromElsewhereTakesTheOverlayDownAndIsHandedOn)

@@ -73,7 +73,9 @@ TEST_F(ColoursOnScreen, LosslessWayDecodesToTheGrabbedPixels)
     EXPECT_TRUE(decoded->pixels == colours.pixels);
 }
 
-TEST_F(ColoursOnScreen, PaletteWayDecodesToTheQuantisersPixelsOfTheGrab)
+// The palette's pixels are those the quantiser made of the grab, and they
+// stand for the picture on the screen.
+TEST_F(ColoursOnScreen, PaletteWayDecodesToTheQuantisersPixelsCloseToThePicture)
 {
     auto quantised = quantise(colours.pixels, colours.width, colours.height);
     ASSERT_TRUE(quantised) << quantised.error().text();
@@ -89,6 +91,7 @@ TEST_F(ColoursOnScreen, PaletteWayDecodesToTheQuantisersPixelsOfTheGrab)
     auto decoded = test::stb_decode(*png);
     ASSERT_TRUE(decoded);
     EXPECT_TRUE(decoded->pixels == remapped);
+    test::expect_close_to(*decoded, colours);
 }
 
 TEST(CaptureAndEncodePng, ReturnsAFailedGrabUnchanged)

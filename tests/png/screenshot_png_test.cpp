@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 
 namespace frameloft {
@@ -105,6 +107,67 @@ TEST(EncodeScreenshotPng, PaletteWayDecodesToTheQuantisersRemappedPixels)
         ASSERT_TRUE(png) << png.error().text();
         EXPECT_EQ(test::colour_type_of(*png), 3);
         expect_exact(*png, remapped(*quantised, c.image.width, c.image.height));
+    }
+}
+
+// A photograph's kind of content: light that changes smoothly across the
+// picture, warmer in some parts and cooler in others, under a fine grain.
+RgbaImage photo_like()
+{
+    return image_of(256, 192, [](uint32_t x, uint32_t y) {
+        const auto grain = [&](uint32_t salt) {
+            const uint32_t hash = (x * 73856093u) ^ (y * 19349663u) ^ (salt * 83492791u);
+            return double(hash % 9) - 4;
+        };
+        const auto level = [](double value) { return uint8_t(std::clamp(value, 0.0, 255.0)); };
+        const double light = 70 + 110 * (0.5 + 0.5 * std::sin(x / 41.0) * std::cos(y / 29.0)) + y * 0.2 + grain(1);
+        const double warmth = 25 * std::sin((x + 2 * y) / 53.0);
+        return Pixel { level(light + warmth), level(light * 0.85 + 8 + grain(2) / 2), level(light * 0.6 - warmth + 20),
+            255 };
+    });
+}
+
+// Few colours, far apart (a dialog's, a chart's): the palette holds each
+// exactly, so nothing is dithered. (With its target quality the quantiser may
+// merge colours that lie close together, so not every picture of 256 colours
+// or fewer comes back exact.) R, G and B differ in most colours, so that a
+// channel taken for another shows.
+std::vector<PaletteCase> pictures_of_few_distinct_colours()
+{
+    return {
+        { "seven colours", palette_cases()[1].image },
+        { "125 colours",
+            image_of(128, 128,
+                [](uint32_t x, uint32_t y) {
+                    const uint32_t colour = (y / 8 * 16 + x / 8) % 125;
+                    return Pixel { uint8_t(colour % 5 * 255 / 4), uint8_t(colour / 5 % 5 * 255 / 4),
+                        uint8_t(colour / 25 * 255 / 4), 255 };
+                }) },
+    };
+}
+
+TEST(EncodeScreenshotPng, PaletteWayKeepsAPictureOfFewDistinctColoursExactly)
+{
+    for (const PaletteCase& c : pictures_of_few_distinct_colours()) {
+        SCOPED_TRACE(c.name);
+        auto png = encode_screenshot_png(c.image, "palette");
+        ASSERT_TRUE(png) << png.error().text();
+        EXPECT_EQ(test::colour_type_of(*png), 3);
+        expect_exact(*png, c.image);
+    }
+}
+
+TEST(EncodeScreenshotPng, PaletteWayStaysCloseToAPictureOfMoreColours)
+{
+    for (const PaletteCase& c :
+        { PaletteCase { "gradient", gradient_screen() }, PaletteCase { "photo-like", photo_like() } }) {
+        SCOPED_TRACE(c.name);
+        auto png = encode_screenshot_png(c.image, "palette");
+        ASSERT_TRUE(png) << png.error().text();
+        ASSERT_EQ(test::colour_type_of(*png), 3) << "the palette way was not taken";
+        auto decoded = test::stb_decode(*png);
+        ASSERT_TRUE(decoded);
+        test::expect_close_to(*decoded, c.image);
     }
 }
 
