@@ -10,8 +10,6 @@
 #include "support/stand_in_log.hpp"
 #include "support/wait_until.hpp"
 
-#include <shellapi.h>
-
 #include <functional>
 
 namespace frameloft::testing {
@@ -191,12 +189,7 @@ TEST_F(Daemon, WithBothHandOversOffTheLinkGoesNowhere)
     STEP(select(area));
     STEP(expect_uploaded_pattern(2, area));
     ASSERT_TRUE(browser.wait_for(link_of(2)));
-    // A launch of the first link, had there been one, was started long before
-    // this marker, which the test opens last through the same browser setting.
-    const std::string marker = "http://127.0.0.1/last-launch-marker";
-    ShellExecuteW(nullptr, L"open", to_wide(marker).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-    ASSERT_TRUE(browser.wait_for(marker));
-    EXPECT_EQ(browser.links(), (std::vector<std::string> { link_of(2), marker }));
+    EXPECT_EQ(browser.links_before_marker(), std::vector<std::string> { link_of(2) });
 }
 
 TEST_F(Daemon, AFailedUploadShowsOneBoxThatDropsRequestsAndTheNextRequestWorks)

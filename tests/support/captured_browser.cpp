@@ -7,13 +7,17 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <algorithm>
+#include <atomic>
 #include <sstream>
 
 namespace frameloft::testing {
 namespace {
 
 constexpr wchar_t BROWSER_KEY[] = L"Software\\Wine\\WineBrowser";
+constexpr std::string_view MARKER_PREFIX = "http://127.0.0.1/launch-marker-";
 
 std::optional<std::wstring> read_browsers_value()
 {
@@ -81,6 +85,18 @@ bool CapturedBrowser::wait_for(const std::string& link) const
         const std::vector<std::string> seen = links();
         return std::ranges::find(seen, link) != seen.end();
     });
+}
+
+std::vector<std::string> CapturedBrowser::links_before_marker() const
+{
+    static std::atomic<int> markers { 0 };
+    const std::string marker = std::string(MARKER_PREFIX) + std::to_string(++markers);
+    ShellExecuteW(nullptr, L"open", to_wide(marker).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    if (!wait_for(marker))
+        return { "<the marker never came>" };
+    std::vector<std::string> seen = links();
+    std::erase_if(seen, [](const std::string& link) { return link.starts_with(MARKER_PREFIX); });
+    return seen;
 }
 
 } // namespace frameloft::testing

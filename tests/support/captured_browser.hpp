@@ -25,6 +25,11 @@ public:
     std::vector<std::string> links() const;
     // Waits until the link has been opened.
     bool wait_for(const std::string& link) const;
+    // Every link opened so far, once a marker link that this opens now through
+    // the same launcher has come: a launch asked for before, a wrong one
+    // included, had a head start on the marker and has come by then. The
+    // markers are left out; { "<the marker never came>" } when it did not.
+    std::vector<std::string> links_before_marker() const;
 
 private:
     LinuxFolder folder_;
