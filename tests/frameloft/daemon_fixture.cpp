@@ -14,6 +14,8 @@
 #include "support/temp_folder.hpp"
 #include "support/wait_until.hpp"
 
+#include <utility>
+
 namespace frameloft::testing {
 namespace {
 
@@ -108,15 +110,22 @@ void ProgramTest::stop_daemon()
     // A daemon whose window is gone still holds its pipe and mutex while it
     // removes its tray icon (two seconds under Wine): the next test's daemon
     // would find them and end.
-    std::vector<UniqueHandle> processes;
-    for (HWND window : daemon_windows())
-        processes.emplace_back(OpenProcess(SYNCHRONIZE, FALSE, window_process(window)));
+    std::vector<std::pair<DWORD, UniqueHandle>> processes;
+    for (HWND window : daemon_windows()) {
+        const DWORD id = window_process(window);
+        processes.emplace_back(id, OpenProcess(SYNCHRONIZE, FALSE, id));
+    }
     if (processes.empty())
         return;
-    send_command(CMD_QUIT);
-    for (const UniqueHandle& process : processes)
-        if (process)
-            WaitForSingleObject(process.get(), 20000);
+    const bool told = send_command(CMD_QUIT);
+    // Here, not in the next test, whose daemon would end quietly beside it.
+    for (const auto& [id, process] : processes) {
+        if (!process)
+            ADD_FAILURE() << "the daemon in process " << id << " cannot be waited for";
+        else if (WaitForSingleObject(process.get(), 20000) != WAIT_OBJECT_0)
+            ADD_FAILURE() << "the daemon in process " << id << " still runs 20 s after "
+                          << (told ? "it was told to quit" : "the quit command could not be sent");
+    }
 }
 
 HWND ProgramTest::daemon_window() const

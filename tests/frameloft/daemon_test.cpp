@@ -176,7 +176,7 @@ TEST_F(Daemon, WithBothHandOversOffTheLinkGoesNowhere)
     settings.general.open_browser = false;
     configure(settings);
     STEP(start_daemon());
-    send_command(CMD_SCREENSHOT);
+    ASSERT_TRUE(send_command(CMD_SCREENSHOT));
     STEP(select(area));
     STEP(expect_uploaded_pattern(1, area));
     ASSERT_TRUE(wait_until_idle(daemon_window()));
@@ -185,7 +185,7 @@ TEST_F(Daemon, WithBothHandOversOffTheLinkGoesNowhere)
     // Only the next link, with the browser on again, reaches the browser.
     settings.general.open_browser = true;
     write_settings(settings);
-    send_command(CMD_SCREENSHOT);
+    ASSERT_TRUE(send_command(CMD_SCREENSHOT));
     STEP(select(area));
     STEP(expect_uploaded_pattern(2, area));
     ASSERT_TRUE(browser.wait_for(link_of(2)));
@@ -197,7 +197,7 @@ TEST_F(Daemon, AFailedUploadShowsOneBoxThatDropsRequestsAndTheNextRequestWorks)
     configure(quiet_lossless_settings());
     STEP(start_daemon());
     service->script("/api/upload", { .status = 500, .body = "{\"error\":\"broken\"}" });
-    send_command(CMD_SCREENSHOT);
+    ASSERT_TRUE(send_command(CMD_SCREENSHOT));
     STEP(select(area));
     const auto box = wait_for_message_box("Frameloft Error");
     ASSERT_TRUE(box) << "no error box";
@@ -217,7 +217,7 @@ TEST_F(Daemon, AFailedUploadShowsOneBoxThatDropsRequestsAndTheNextRequestWorks)
     STEP(after_pipe_commands());
     EXPECT_EQ(find_overlay(), nullptr) << "the request ran after the box";
 
-    send_command(CMD_SCREENSHOT);
+    ASSERT_TRUE(send_command(CMD_SCREENSHOT));
     STEP(select(area));
     STEP(expect_uploaded_pattern(1, area));
 }
@@ -266,7 +266,7 @@ TEST_F(Daemon, RequestDuringTheOverlayIsDroppedButReloadIsCarriedOut)
     STEP(start_daemon());
     ASSERT_TRUE(hotkey_taken(MOD_CONTROL | MOD_ALT, VK_F7));
 
-    send_command(CMD_SELECT);
+    ASSERT_TRUE(send_command(CMD_SELECT));
     HWND overlay = nullptr;
     ASSERT_TRUE(wait_until([&] { return (overlay = find_overlay()) != nullptr; }));
     // With the toolbar: were it kept for later, the next selection would wait for Snap.
@@ -281,7 +281,7 @@ TEST_F(Daemon, RequestDuringTheOverlayIsDroppedButReloadIsCarriedOut)
     EXPECT_EQ(find_overlay(), overlay);
 
     STEP(cancel_selection(overlay));
-    send_command(CMD_SCREENSHOT);
+    ASSERT_TRUE(send_command(CMD_SCREENSHOT));
     STEP(select(area));
     STEP(expect_uploaded_pattern(1, area));
     STEP(after_pipe_commands());
@@ -294,7 +294,7 @@ TEST_F(Daemon, RequestDuringAnUploadRunsAfterwards)
     STEP(start_daemon());
     // The first file's PUT is answered late (and not stored).
     service->script("/s3/upload-1.png", { .status = 200, .body = "", .delay = std::chrono::milliseconds(1500) });
-    send_command(CMD_SCREENSHOT);
+    ASSERT_TRUE(send_command(CMD_SCREENSHOT));
     STEP(select(area));
     const auto put_arrived = [this] {
         for (const auto& request : service->requests())
