@@ -233,7 +233,10 @@ std::string ProgramTest::expect_uploaded_pattern(size_t uploads, const Selected&
             const uint8_t* p = &image.pixels[(static_cast<size_t>(y) * r.width + x) * 4];
             const COLORREF want = pattern_colour(r.x + x, r.y + y);
             if (p[0] != GetRValue(want) || p[1] != GetGValue(want) || p[2] != GetBValue(want) || p[3] != 255)
-                return "pixel " + std::to_string(x) + "," + std::to_string(y) + " differs from the screen";
+                return "pixel " + std::to_string(x) + "," + std::to_string(y) + " is " + std::to_string(p[0]) + ","
+                    + std::to_string(p[1]) + "," + std::to_string(p[2]) + "," + std::to_string(p[3])
+                    + " where the screen shows " + std::to_string(GetRValue(want)) + ","
+                    + std::to_string(GetGValue(want)) + "," + std::to_string(GetBValue(want));
         }
     }
     return "";

@@ -169,6 +169,21 @@ INSTANTIATE_TEST_SUITE_P(Entries, ScreenshotEntry,
             false }),
     [](const ::testing::TestParamInfo<Entry>& info) { return info.param.name; });
 
+// The default compression, end to end. The area holds 35 of the pattern's
+// colours, far apart: the palette keeps each of them, so the upload must be
+// the pattern exactly, as in the lossless way.
+TEST_F(Daemon, PaletteScreenshotOfFewColoursIsThePatternExactly)
+{
+    const Selected few_colours { 133, 147, 120, 90 };
+    AppSettings settings = quiet_lossless_settings();
+    settings.general.image_compression = "palette";
+    configure(settings);
+    STEP(start_daemon());
+    ASSERT_TRUE(send_command(CMD_SCREENSHOT));
+    STEP(select(few_colours));
+    STEP(expect_uploaded_pattern(1, few_colours));
+}
+
 TEST_F(Daemon, WithBothHandOversOffTheLinkGoesNowhere)
 {
     AppSettings settings = quiet_lossless_settings();
