@@ -5,6 +5,7 @@
 #include "common/utf.hpp"
 #include "config/config.hpp"
 #include "config/config_toml.hpp"
+#include "ffmpeg/no_ffmpeg_elsewhere.hpp"
 #include "ipc/pipe_client.hpp"
 #include "ipc/protocol.hpp"
 #include "overlay/overlay_driver.hpp"
@@ -59,7 +60,9 @@ void ProgramTest::SetUp()
     key_target = std::make_unique<ColourWindow>(KEY_TARGET_RECT, RGB(40, 40, 40));
     ASSERT_TRUE(key_target->handle());
     empty_clipboard();
-    // The recorder finds the encoder on PATH, so nothing is downloaded.
+    // The recorder finds the encoder on PATH, so nothing is downloaded. It
+    // looks in the install folder first, where a setup test may have left one.
+    ASSERT_TRUE(no_ffmpeg_elsewhere());
     path = std::make_unique<ScopedVariable>(
         L"PATH", to_wide(windows_path(FFMPEG_FOLDER) + ";C:\\windows\\system32;C:\\windows"));
 }
