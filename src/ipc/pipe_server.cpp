@@ -17,10 +17,11 @@ std::atomic<bool> daemon_running { false };
 namespace {
 
 constexpr DWORD PIPE_BUFFER_SIZE = 1024;
-// A client writes its byte right after it has opened the pipe. One that sends
-// nothing is dropped after this long, well before another client waiting for
-// the busy pipe gives up (twice 250 ms).
-constexpr DWORD COMMAND_READ_TIMEOUT_MS = 300;
+// A client writes its byte right after it has opened the pipe, and reads the
+// answer right after it has written its byte. One that does neither is dropped
+// after this long, well before another client waiting for the busy pipe gives
+// up (twice 250 ms).
+constexpr DWORD CLIENT_STEP_TIMEOUT_MS = 300;
 constexpr DWORD ANSWER_WRITE_TIMEOUT_MS = 1000;
 constexpr DWORD FIRST_RETRY_PAUSE_MS = 10;
 constexpr DWORD LONGEST_RETRY_PAUSE_MS = 1000;
@@ -44,6 +45,24 @@ struct Served {
     std::optional<std::uint8_t> command;
 };
 
+// Writes the answer and returns once the client is done with it, so that the
+// disconnect that follows cannot discard it. FlushFileBuffers would wait for
+// that without a bound, and a client that never reads would keep the pipe from
+// everyone else: the wait is for the client to close its end (a read that
+// fails then), which it does right after it has read the answer, and it is
+// given up after the client's step time.
+void answer_client(HANDLE pipe, std::string_view answer)
+{
+    std::string text(answer);
+    DWORD written = 0;
+    if (!transfer_within(
+            pipe, Transfer::write, text.data(), static_cast<DWORD>(text.size()), written, ANSWER_WRITE_TIMEOUT_MS))
+        return;
+    std::uint8_t after_answer = 0;
+    DWORD read = 0;
+    transfer_within(pipe, Transfer::read, &after_answer, 1, read, CLIENT_STEP_TIMEOUT_MS);
+}
+
 Served serve_one_client(HANDLE pipe, std::string_view answer)
 {
     if (const DWORD code = wait_for_client(pipe); code != ERROR_SUCCESS && !opened_before_wait(code)) {
@@ -53,17 +72,10 @@ Served serve_one_client(HANDLE pipe, std::string_view answer)
     Served served { .connected = true, .command = std::nullopt };
     std::uint8_t byte = 0;
     DWORD read = 0;
-    if (transfer_within(pipe, Transfer::read, &byte, 1, read, COMMAND_READ_TIMEOUT_MS) && read == 1)
+    if (transfer_within(pipe, Transfer::read, &byte, 1, read, CLIENT_STEP_TIMEOUT_MS) && read == 1)
         served.command = byte;
-    if (served.command == CMD_VERSION) {
-        std::string text(answer);
-        DWORD written = 0;
-        transfer_within(
-            pipe, Transfer::write, text.data(), static_cast<DWORD>(text.size()), written, ANSWER_WRITE_TIMEOUT_MS);
-        // Returns once the client has read the answer, so that the disconnect
-        // below cannot discard it.
-        FlushFileBuffers(pipe);
-    }
+    if (served.command == CMD_VERSION)
+        answer_client(pipe, answer);
     DisconnectNamedPipe(pipe);
     return served;
 }

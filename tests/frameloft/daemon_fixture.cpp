@@ -5,6 +5,7 @@
 #include "common/utf.hpp"
 #include "config/config.hpp"
 #include "config/config_toml.hpp"
+#include "ffmpeg/no_ffmpeg_elsewhere.hpp"
 #include "ipc/pipe_client.hpp"
 #include "ipc/protocol.hpp"
 #include "overlay/overlay_driver.hpp"
@@ -14,6 +15,8 @@
 #include "support/internet_settings.hpp"
 #include "support/temp_folder.hpp"
 #include "support/wait_until.hpp"
+
+#include <utility>
 
 namespace frameloft::testing {
 namespace {
@@ -59,7 +62,9 @@ void ProgramTest::SetUp()
     key_target = std::make_unique<ColourWindow>(KEY_TARGET_RECT, RGB(40, 40, 40));
     ASSERT_TRUE(key_target->handle());
     empty_clipboard();
-    // The recorder finds the encoder on PATH, so nothing is downloaded.
+    // The recorder finds the encoder on PATH, so nothing is downloaded. It
+    // looks in the install folder first, where a setup test may have left one.
+    ASSERT_TRUE(no_ffmpeg_elsewhere());
     path = std::make_unique<ScopedVariable>(
         L"PATH", to_wide(windows_path(FFMPEG_FOLDER) + ";C:\\windows\\system32;C:\\windows"));
 }
@@ -110,15 +115,22 @@ void ProgramTest::stop_daemon()
     // A daemon whose window is gone still holds its pipe and mutex while it
     // removes its tray icon (two seconds under Wine): the next test's daemon
     // would find them and end.
-    std::vector<UniqueHandle> processes;
-    for (HWND window : daemon_windows())
-        processes.emplace_back(OpenProcess(SYNCHRONIZE, FALSE, window_process(window)));
+    std::vector<std::pair<DWORD, UniqueHandle>> processes;
+    for (HWND window : daemon_windows()) {
+        const DWORD id = window_process(window);
+        processes.emplace_back(id, OpenProcess(SYNCHRONIZE, FALSE, id));
+    }
     if (processes.empty())
         return;
-    send_command(CMD_QUIT);
-    for (const UniqueHandle& process : processes)
-        if (process)
-            WaitForSingleObject(process.get(), 20000);
+    const bool told = send_command(CMD_QUIT);
+    // Here, not in the next test, whose daemon would end quietly beside it.
+    for (const auto& [id, process] : processes) {
+        if (!process)
+            ADD_FAILURE() << "the daemon in process " << id << " cannot be waited for";
+        else if (WaitForSingleObject(process.get(), 20000) != WAIT_OBJECT_0)
+            ADD_FAILURE() << "the daemon in process " << id << " still runs 20 s after "
+                          << (told ? "it was told to quit" : "the quit command could not be sent");
+    }
 }
 
 HWND ProgramTest::daemon_window() const
@@ -226,7 +238,10 @@ std::string ProgramTest::expect_uploaded_pattern(size_t uploads, const Selected&
             const uint8_t* p = &image.pixels[(static_cast<size_t>(y) * r.width + x) * 4];
             const COLORREF want = pattern_colour(r.x + x, r.y + y);
             if (p[0] != GetRValue(want) || p[1] != GetGValue(want) || p[2] != GetBValue(want) || p[3] != 255)
-                return "pixel " + std::to_string(x) + "," + std::to_string(y) + " differs from the screen";
+                return "pixel " + std::to_string(x) + "," + std::to_string(y) + " is " + std::to_string(p[0]) + ","
+                    + std::to_string(p[1]) + "," + std::to_string(p[2]) + "," + std::to_string(p[3])
+                    + " where the screen shows " + std::to_string(GetRValue(want)) + ","
+                    + std::to_string(GetGValue(want)) + "," + std::to_string(GetBValue(want));
         }
     }
     return "";

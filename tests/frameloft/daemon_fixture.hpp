@@ -38,7 +38,8 @@ protected:
 
     // frameloft.exe --daemon, waited for until it answers on the pipe.
     [[nodiscard]] std::string start_daemon(const std::vector<std::string>& arguments = { "--daemon" });
-    // Tells a running daemon to quit and waits for every daemon window to go.
+    // Tells a running daemon to quit and waits for the process of every daemon
+    // window to end; fails the test when one still runs after 20 s.
     void stop_daemon();
     HWND daemon_window() const;
     // A daemon of version 1.3.5 (the IPC peer): it holds the mutex, answers on

@@ -10,8 +10,6 @@
 #include "support/stand_in_log.hpp"
 #include "support/wait_until.hpp"
 
-#include <shellapi.h>
-
 #include <functional>
 
 namespace frameloft::testing {
@@ -171,6 +169,21 @@ INSTANTIATE_TEST_SUITE_P(Entries, ScreenshotEntry,
             false }),
     [](const ::testing::TestParamInfo<Entry>& info) { return info.param.name; });
 
+// The default compression, end to end. The area holds 35 of the pattern's
+// colours, far apart: the palette keeps each of them, so the upload must be
+// the pattern exactly, as in the lossless way.
+TEST_F(Daemon, PaletteScreenshotOfFewColoursIsThePatternExactly)
+{
+    const Selected few_colours { 133, 147, 120, 90 };
+    AppSettings settings = quiet_lossless_settings();
+    settings.general.image_compression = "palette";
+    configure(settings);
+    STEP(start_daemon());
+    ASSERT_TRUE(send_command(CMD_SCREENSHOT));
+    STEP(select(few_colours));
+    STEP(expect_uploaded_pattern(1, few_colours));
+}
+
 TEST_F(Daemon, WithBothHandOversOffTheLinkGoesNowhere)
 {
     AppSettings settings = quiet_lossless_settings();
@@ -178,7 +191,7 @@ TEST_F(Daemon, WithBothHandOversOffTheLinkGoesNowhere)
     settings.general.open_browser = false;
     configure(settings);
     STEP(start_daemon());
-    send_command(CMD_SCREENSHOT);
+    ASSERT_TRUE(send_command(CMD_SCREENSHOT));
     STEP(select(area));
     STEP(expect_uploaded_pattern(1, area));
     ASSERT_TRUE(wait_until_idle(daemon_window()));
@@ -187,16 +200,11 @@ TEST_F(Daemon, WithBothHandOversOffTheLinkGoesNowhere)
     // Only the next link, with the browser on again, reaches the browser.
     settings.general.open_browser = true;
     write_settings(settings);
-    send_command(CMD_SCREENSHOT);
+    ASSERT_TRUE(send_command(CMD_SCREENSHOT));
     STEP(select(area));
     STEP(expect_uploaded_pattern(2, area));
     ASSERT_TRUE(browser.wait_for(link_of(2)));
-    // A launch of the first link, had there been one, was started long before
-    // this marker, which the test opens last through the same browser setting.
-    const std::string marker = "http://127.0.0.1/last-launch-marker";
-    ShellExecuteW(nullptr, L"open", to_wide(marker).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-    ASSERT_TRUE(browser.wait_for(marker));
-    EXPECT_EQ(browser.links(), (std::vector<std::string> { link_of(2), marker }));
+    EXPECT_EQ(browser.links_launched_so_far(), std::vector<std::string> { link_of(2) });
 }
 
 TEST_F(Daemon, AFailedUploadShowsOneBoxThatDropsRequestsAndTheNextRequestWorks)
@@ -204,7 +212,7 @@ TEST_F(Daemon, AFailedUploadShowsOneBoxThatDropsRequestsAndTheNextRequestWorks)
     configure(quiet_lossless_settings());
     STEP(start_daemon());
     service->script("/api/upload", { .status = 500, .body = "{\"error\":\"broken\"}" });
-    send_command(CMD_SCREENSHOT);
+    ASSERT_TRUE(send_command(CMD_SCREENSHOT));
     STEP(select(area));
     const auto box = wait_for_message_box("Frameloft Error");
     ASSERT_TRUE(box) << "no error box";
@@ -224,7 +232,7 @@ TEST_F(Daemon, AFailedUploadShowsOneBoxThatDropsRequestsAndTheNextRequestWorks)
     STEP(after_pipe_commands());
     EXPECT_EQ(find_overlay(), nullptr) << "the request ran after the box";
 
-    send_command(CMD_SCREENSHOT);
+    ASSERT_TRUE(send_command(CMD_SCREENSHOT));
     STEP(select(area));
     STEP(expect_uploaded_pattern(1, area));
 }
@@ -273,7 +281,7 @@ TEST_F(Daemon, RequestDuringTheOverlayIsDroppedButReloadIsCarriedOut)
     STEP(start_daemon());
     ASSERT_TRUE(hotkey_taken(MOD_CONTROL | MOD_ALT, VK_F7));
 
-    send_command(CMD_SELECT);
+    ASSERT_TRUE(send_command(CMD_SELECT));
     HWND overlay = nullptr;
     ASSERT_TRUE(wait_until([&] { return (overlay = find_overlay()) != nullptr; }));
     // With the toolbar: were it kept for later, the next selection would wait for Snap.
@@ -288,7 +296,7 @@ TEST_F(Daemon, RequestDuringTheOverlayIsDroppedButReloadIsCarriedOut)
     EXPECT_EQ(find_overlay(), overlay);
 
     STEP(cancel_selection(overlay));
-    send_command(CMD_SCREENSHOT);
+    ASSERT_TRUE(send_command(CMD_SCREENSHOT));
     STEP(select(area));
     STEP(expect_uploaded_pattern(1, area));
     STEP(after_pipe_commands());
@@ -301,7 +309,7 @@ TEST_F(Daemon, RequestDuringAnUploadRunsAfterwards)
     STEP(start_daemon());
     // The first file's PUT is answered late (and not stored).
     service->script("/s3/upload-1.png", { .status = 200, .body = "", .delay = std::chrono::milliseconds(1500) });
-    send_command(CMD_SCREENSHOT);
+    ASSERT_TRUE(send_command(CMD_SCREENSHOT));
     STEP(select(area));
     const auto put_arrived = [this] {
         for (const auto& request : service->requests())

@@ -61,8 +61,8 @@ TEST(HandOver, SettingsOffLeaveClipboardAndBrowserAlone)
 
     // The browser sees only the link of the call that asks for it.
     hand_over_link("http://127.0.0.1/opened", with(false, true));
-    ASSERT_TRUE(wait_until([&] { return !browser.opened().empty(); }));
-    EXPECT_EQ(browser.opened(), "http://127.0.0.1/opened\n");
+    ASSERT_TRUE(browser.wait_for("http://127.0.0.1/opened"));
+    EXPECT_EQ(browser.links_launched_so_far(), std::vector<std::string> { "http://127.0.0.1/opened" });
     EXPECT_EQ(clipboard_text(), "http://127.0.0.1/before");
 }
 
@@ -73,8 +73,8 @@ TEST(HandOver, BrowserOpensWebLinksOnly)
     hand_over_link("file:///etc/hostname", with(false, true));
     hand_over_link("C:\\windows\\system32\\winver.exe", with(false, true));
     hand_over_link("https://127.0.0.1:9/files/upload-7.gif", with(true, true));
-    ASSERT_TRUE(wait_until([&] { return !browser.opened().empty(); }));
-    EXPECT_EQ(browser.opened(), "https://127.0.0.1:9/files/upload-7.gif\n");
+    ASSERT_TRUE(browser.wait_for("https://127.0.0.1:9/files/upload-7.gif"));
+    EXPECT_EQ(browser.links_launched_so_far(), std::vector<std::string> { "https://127.0.0.1:9/files/upload-7.gif" });
     EXPECT_EQ(clipboard_text(), "https://127.0.0.1:9/files/upload-7.gif");
 }
 
@@ -108,8 +108,8 @@ TEST(HandOver, BusyClipboardIsSkippedAndTheBrowserStillOpens)
 
     EXPECT_GE(took, 25u) << "six tries with a 5 ms pause after each refusal";
     EXPECT_EQ(clipboard_text(), "http://127.0.0.1/earlier");
-    ASSERT_TRUE(wait_until([&] { return !browser.opened().empty(); }));
-    EXPECT_EQ(browser.opened(), "http://127.0.0.1/while-busy\n");
+    ASSERT_TRUE(browser.wait_for("http://127.0.0.1/while-busy"));
+    EXPECT_EQ(browser.links_launched_so_far(), std::vector<std::string> { "http://127.0.0.1/while-busy" });
 }
 
 } // namespace

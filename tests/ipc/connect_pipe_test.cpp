@@ -2,9 +2,11 @@
 #include "ipc/pipe_client.hpp"
 #include "ipc/pipe_server.hpp"
 #include "ipc/protocol.hpp"
+#include "support/wait_until.hpp"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace frameloft {
@@ -37,8 +39,11 @@ TEST(ConnectPipe, RetriesWhenTheBusyPipeBecomesFree)
     ASSERT_TRUE(server) << server.error().text();
     UniqueFile holder = open_pipe_directly();
     ASSERT_TRUE(holder);
-    std::thread serving([pipe = server->get()] {
-        while (serve_pipe_client(pipe, APP_VERSION) != CMD_RELOAD_SETTINGS) { }
+    std::atomic<bool> give_up { false };
+    std::atomic<bool> ended { false };
+    std::thread serving([&, pipe = server->get()] {
+        while (!give_up && serve_pipe_client(pipe, APP_VERSION) != CMD_RELOAD_SETTINGS) { }
+        ended = true;
     });
 
     int waits = 0;
@@ -49,13 +54,22 @@ TEST(ConnectPipe, RetriesWhenTheBusyPipeBecomesFree)
     });
     const bool connected = static_cast<bool>(client);
     DWORD written = 0;
-    if (connected)
-        WriteFile(client.get(), &CMD_RELOAD_SETTINGS, 1, &written, nullptr);
-    else
-        send_command(CMD_RELOAD_SETTINGS);
+    const bool sent = connected ? WriteFile(client.get(), &CMD_RELOAD_SETTINGS, 1, &written, nullptr) && written == 1
+                                : send_command(CMD_RELOAD_SETTINGS);
     client.reset();
+    if (!sent) {
+        // Nothing will end the server's wait for a client: it is cancelled
+        // until the server gives up, so that the test ends with its failure.
+        holder.reset();
+        give_up = true;
+        testing::wait_until([&] {
+            CancelIoEx(server->get(), nullptr);
+            return ended.load();
+        });
+    }
     serving.join();
 
+    ASSERT_TRUE(sent) << "neither the retried connection nor a fresh one reached the server";
     EXPECT_TRUE(connected);
     EXPECT_EQ(waits, 1);
 }

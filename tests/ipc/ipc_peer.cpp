@@ -8,8 +8,12 @@
 //   ipc_peer holder <log> <ready event>
 //       the mutex and a daemon window that closes on WM_CLOSE, but no pipe
 //   ipc_peer stall <log> <ready event>
-//       a client that opens the pipe and sends nothing; logs "disconnected"
-//       when the daemon drops it
+//       a client that opens the pipe and sends nothing
+//   ipc_peer deaf <log> <ready event>
+//       a client that asks for the version and never reads the answer; logs
+//       "unread <count>" for the answer's bytes it saw waiting
+//   both log "dropped after <ms> ms" when the daemon disconnects them, timed
+//   from the moment they had done their part
 //   ipc_peer squat <log> <ready event>
 //       another program's pipe of the daemon's name, with room for more
 //       instances; it never serves
@@ -21,7 +25,8 @@
 //       and stays until the event named by %FRAMELOFT_IPC_PEER_RELEASE% is set
 //
 // The log gets one line per event: "WM_CLOSE <window>", "command <byte>",
-// "pipe loop ended", "disconnected", "arguments <count>", "argument <text>".
+// "pipe loop ended", "unread <count>", "dropped after <ms> ms",
+// "arguments <count>", "argument <text>".
 #include "common/handle.hpp"
 #include "common/utf.hpp"
 #include "common/win_buffer.hpp"
@@ -34,6 +39,7 @@
 
 #include <shellapi.h>
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -163,17 +169,47 @@ int run_holder(const std::wstring& ready)
     return 0;
 }
 
+void log_dropped(std::chrono::steady_clock::time_point since)
+{
+    const auto held = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since);
+    log_line("dropped after " + std::to_string(held.count()) + " ms");
+}
+
 int run_stall(const std::wstring& ready)
 {
     const UniqueFile pipe = connect_pipe();
     if (!pipe)
         return START_FAILED;
+    const auto connected = std::chrono::steady_clock::now();
     signal_ready(ready);
     // Returns once the daemon has disconnected this client.
     std::uint8_t byte = 0;
     DWORD read = 0;
     if (!ReadFile(pipe.get(), &byte, 1, &read, nullptr))
-        log_line("disconnected");
+        log_dropped(connected);
+    return 0;
+}
+
+int run_deaf(const std::wstring& ready)
+{
+    const UniqueFile pipe = connect_pipe();
+    std::uint8_t query = CMD_VERSION;
+    DWORD written = 0;
+    if (!pipe || !WriteFile(pipe.get(), &query, 1, &written, nullptr) || written != 1)
+        return START_FAILED;
+    const auto asked = std::chrono::steady_clock::now();
+    signal_ready(ready);
+    // Looking does not read: the answer stays in the pipe until the daemon
+    // disconnects this client, which is the first thing the look fails on.
+    DWORD waiting = 0;
+    DWORD seen = 0;
+    while (PeekNamedPipe(pipe.get(), nullptr, 0, nullptr, &waiting, nullptr)) {
+        if (waiting != seen)
+            log_line("unread " + std::to_string(waiting));
+        seen = waiting;
+        Sleep(1);
+    }
+    log_dropped(asked);
     return 0;
 }
 
@@ -245,6 +281,8 @@ int run(const std::vector<std::wstring>& arguments)
         return run_holder(ready);
     if (mode == L"stall")
         return run_stall(ready);
+    if (mode == L"deaf")
+        return run_deaf(ready);
     if (mode == L"squat")
         return run_squat(ready);
     return 2;

@@ -13,7 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -103,31 +104,61 @@ std::string read_answer(HANDLE pipe)
     return std::string(buffer, read);
 }
 
-// The daemon and the silent client are processes of their own. The second
-// client waits up to a second for the busy pipe each time, so that what it
-// measures is the daemon's bound, not its own patience.
-TEST(SilentClient, IsDroppedAndTheNextClientIsServedWithinASecond)
+// A client that stops halfway, in a process of its own, beside a daemon in
+// another: what it logs before it is dropped.
+struct HalfwayClient {
+    std::string name;
+    std::string mode;
+    std::vector<std::string> before_drop;
+
+    friend void PrintTo(const HalfwayClient& client, std::ostream* out) { *out << client.name; }
+};
+
+class HalfwayClients : public ::testing::TestWithParam<HalfwayClient> { };
+
+// How long the client was held, as it logged it itself: from the moment it
+// had done its part to the moment the daemon dropped it. No other process's
+// turn on a busy machine lies in between.
+std::optional<int> held_ms(const std::string& line)
+{
+    int ms = 0;
+    char unit[3] {};
+    if (std::sscanf(line.c_str(), "dropped after %d %2s", &ms, unit) != 2 || std::string(unit) != "ms")
+        return std::nullopt;
+    return ms;
+}
+
+TEST_P(HalfwayClients, AreDroppedWithinASecondAndTheNextClientIsServed)
 {
     const testing::TempFolder temp;
     const auto daemon = testing::PeerProcess::started_ready("daemon-same", temp / "daemon.log");
     ASSERT_TRUE(daemon.ready());
-    const auto silent = testing::PeerProcess::started_ready("stall", temp / "silent.log");
-    ASSERT_TRUE(silent.ready());
+    const auto halfway = testing::PeerProcess::started_ready(GetParam().mode, temp / "halfway.log");
+    ASSERT_TRUE(halfway.ready());
 
-    const auto start = std::chrono::steady_clock::now();
-    const UniqueFile next = connect_pipe([] { WaitNamedPipeW(PIPE_NAME, 1000); });
-    ASSERT_TRUE(next);
+    // This client waits for the busy pipe longer than the daemon may hold it.
+    UniqueFile next = connect_pipe([] { WaitNamedPipeW(PIPE_NAME, 5000); });
+    ASSERT_TRUE(next) << "the pipe stayed busy";
     ASSERT_TRUE(write_byte(next.get(), CMD_VERSION));
     EXPECT_EQ(read_answer(next.get()), APP_VERSION);
-    const auto took = std::chrono::steady_clock::now() - start;
+    next.reset();
 
-    EXPECT_LT(took, std::chrono::seconds(1))
-        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
-    EXPECT_TRUE(silent.wait_end());
-    EXPECT_EQ(testing::read_lines(temp / "silent.log"), std::vector<std::string> { "disconnected" });
+    ASSERT_TRUE(halfway.wait_end()) << "the client was never dropped";
+    std::vector<std::string> lines = testing::read_lines(temp / "halfway.log");
+    ASSERT_FALSE(lines.empty());
+    const std::optional<int> held = held_ms(lines.back());
+    ASSERT_TRUE(held) << lines.back();
+    EXPECT_LT(*held, 1000) << "ms the daemon held the client";
+    lines.pop_back();
+    EXPECT_EQ(lines, GetParam().before_drop);
     EXPECT_TRUE(send_command(CMD_QUIT));
     EXPECT_TRUE(daemon.wait_end());
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HalfwayClients,
+    ::testing::Values(
+        HalfwayClient { "SendsNothing", "stall", {} }, HalfwayClient { "NeverReadsTheAnswer", "deaf", { "unread 5" } }),
+    [](const ::testing::TestParamInfo<HalfwayClient>& info) { return info.param.name; });
 
 TEST_F(PipeServerLoop, ForwardsCommandsOneToFourInOrderIgnoresOtherBytesAndEndsOnQuit)
 {
@@ -163,11 +194,12 @@ TEST_F(PipeServerLoop, AnswersTheVersionQueryWithExactlyTheFiveVersionBytes)
 
 TEST_F(PipeServerLoop, ServesAClientThatOpenedThePipeBeforeTheServerWaited)
 {
-    const UniqueFile early = connect_pipe();
+    UniqueFile early = connect_pipe();
     ASSERT_TRUE(early);
     ASSERT_TRUE(write_byte(early.get(), CMD_VERSION));
     start_loop();
     EXPECT_EQ(read_answer(early.get()), APP_VERSION);
+    early.reset(); // done, as every client is once it has the answer
     quit_loop();
 }
 
