@@ -1,8 +1,7 @@
 #include "ffmpeg_decoder.hpp"
 
 #include "common/files.hpp"
-#include "common/handle.hpp"
-#include "common/utf.hpp"
+#include "support/start_process.hpp"
 #include "support/temp_folder.hpp"
 
 #include <windows.h>
@@ -23,24 +22,20 @@ std::string quoted(const std::string& path)
 // cannot start, fails or outlives the bound.
 bool run(const std::string& command_line, std::string& problem)
 {
-    std::wstring line = to_wide(command_line);
-    STARTUPINFOW startup { .cb = sizeof(STARTUPINFOW) };
-    PROCESS_INFORMATION process {};
-    if (!CreateProcessW(
-            nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)) {
+    const auto started = start_process("", command_line, { .creation_flags = CREATE_NO_WINDOW });
+    if (!started) {
         problem = "cannot start " + command_line;
         return false;
     }
-    UniqueHandle owned_process(process.hProcess);
-    UniqueHandle owned_thread(process.hThread);
-    if (WaitForSingleObject(process.hProcess, DECODE_TIMEOUT_MS) != WAIT_OBJECT_0) {
-        TerminateProcess(process.hProcess, 1);
-        WaitForSingleObject(process.hProcess, 10'000);
+    const HANDLE process = started->process.get();
+    if (WaitForSingleObject(process, DECODE_TIMEOUT_MS) != WAIT_OBJECT_0) {
+        TerminateProcess(process, 1);
+        WaitForSingleObject(process, 10'000);
         problem = "ffmpeg.exe did not end in time";
         return false;
     }
     DWORD code = 1;
-    GetExitCodeProcess(process.hProcess, &code);
+    GetExitCodeProcess(process, &code);
     if (code != 0) {
         problem = "ffmpeg.exe exited with " + std::to_string(code);
         return false;
