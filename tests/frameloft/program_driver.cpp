@@ -79,12 +79,6 @@ DWORD window_process(HWND window)
     return process;
 }
 
-HWND find_overlay()
-{
-    HWND overlay = FindWindowW(L"FrameloftOverlayClass", nullptr);
-    return overlay && IsWindowVisible(overlay) ? overlay : nullptr;
-}
-
 namespace {
 
 bool overlay_captured(HWND overlay)
