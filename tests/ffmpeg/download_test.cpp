@@ -8,6 +8,7 @@
 #include "http/http_client.hpp"
 #include "no_ffmpeg_elsewhere.hpp"
 #include "support/internet_settings.hpp"
+#include "support/real_ffmpeg.hpp"
 #include "support/start_process.hpp"
 #include "support/temp_folder.hpp"
 #include "test_service/test_service.hpp"
@@ -31,9 +32,8 @@ using testing::read_bytes;
 using testing::TempFolder;
 using testing::write_bytes;
 
-// The Windows ffmpeg.exe whose digest the build expects (FRAMELOFT_DEPS_DIR is
-// passed by the test's build definition as a path Wine can open).
-const std::string REAL_FFMPEG = FRAMELOFT_DEPS_DIR "/ffmpeg/ffmpeg.exe";
+// The Windows ffmpeg.exe whose digest the build expects.
+const std::string REAL_FFMPEG = testing::real_ffmpeg();
 
 std::set<std::string> folder_entries(const std::string& folder)
 {

@@ -11,6 +11,7 @@
 #include "overlay/xdotool.hpp"
 #include "png/png_reader.hpp"
 #include "settings/settings_json.hpp"
+#include "support/real_ffmpeg.hpp"
 #include "support/temp_folder.hpp"
 #include "support/wait_until.hpp"
 
@@ -59,7 +60,7 @@ void ProgramTest::SetUp()
     empty_clipboard();
     // The recorder finds the encoder on PATH, so nothing is downloaded.
     path = std::make_unique<ScopedVariable>(
-        L"PATH", to_wide(windows_path(FFMPEG_FOLDER) + ";C:\\windows\\system32;C:\\windows"));
+        L"PATH", to_wide(real_ffmpeg_folder() + ";C:\\windows\\system32;C:\\windows"));
 }
 
 void ProgramTest::TearDown()

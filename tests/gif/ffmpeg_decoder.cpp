@@ -1,6 +1,7 @@
 #include "ffmpeg_decoder.hpp"
 
 #include "common/files.hpp"
+#include "support/real_ffmpeg.hpp"
 #include "support/start_process.hpp"
 #include "support/temp_folder.hpp"
 
@@ -70,11 +71,6 @@ std::vector<int64_t> time_stamps(const std::string& listing)
 
 } // namespace
 
-std::string ffmpeg_path()
-{
-    return FRAMELOFT_DEPS_DIR "/ffmpeg/ffmpeg.exe";
-}
-
 std::optional<DecodedGif> decode_with_ffmpeg(
     const std::vector<uint8_t>& gif, uint32_t width, uint32_t height, std::string& problem)
 {
@@ -82,7 +78,7 @@ std::optional<DecodedGif> decode_with_ffmpeg(
     const std::string input = folder / "in.gif", raw = folder / "out.rgba", listing = folder / "out.md5";
     write_bytes(input, std::string(gif.begin(), gif.end()));
     // Delays below ffmpeg's default minimum of 2 hundredths would read as 10.
-    if (!run(quoted(ffmpeg_path()) + " -v error -nostdin -min_delay 1 -i " + quoted(input)
+    if (!run(quoted(real_ffmpeg()) + " -v error -nostdin -min_delay 1 -i " + quoted(input)
                 + " -vsync 0 -f rawvideo -pix_fmt rgba -y " + quoted(raw) + " -vsync 0 -f framemd5 -y "
                 + quoted(listing),
             problem))

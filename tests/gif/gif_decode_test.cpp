@@ -3,6 +3,7 @@
 #include "ffmpeg_decoder.hpp"
 #include "gif/gif_encoder.hpp"
 #include "gif_test_frames.hpp"
+#include "support/real_ffmpeg.hpp"
 
 #include <gtest/gtest.h>
 
@@ -45,8 +46,8 @@ class GifDecode : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!path_exists(ffmpeg_path()))
-            GTEST_SKIP() << "no ffmpeg.exe at " << ffmpeg_path() << " (scripts/setup.sh fetches it)";
+        if (!path_exists(real_ffmpeg()))
+            GTEST_SKIP() << "no ffmpeg.exe at " << real_ffmpeg() << " (scripts/setup.sh fetches it)";
     }
 };
 
