@@ -24,15 +24,17 @@ finish() {
   rm -rf "$work"
 }
 trap finish EXIT
-start_display 1024x640x24
+
+fail() { echo "screenshots: $*" >&2; exit 1; }
+
+start_display 1024x640x24 || fail "no virtual screen could be started"
 # With a compositor the overlay's veil is translucent, as on Windows; without
 # one Wine draws it opaque.
 if command -v xcompmgr >/dev/null; then
   xcompmgr -d "$DISPLAY" >/dev/null 2>&1 </dev/null &
   compositor=$!
 fi
-"$wine" wineboot -i >/dev/null 2>&1 </dev/null
-"$wineserver" -w
+boot_prefix || fail "Wine could not be prepared"
 
 # The programs in a folder with an ffmpeg.exe, so that no download starts.
 mkdir -p "$work/program"
@@ -40,13 +42,10 @@ cp "$build/src/bin/settings/frameloft-settings.exe" "$build/src/bin/frameloft/fr
 : >"$work/program/ffmpeg.exe"
 mkdir -p "$docs"
 
-wait_for_window() {
-  for _ in $(seq 100); do
-    xdotool search --name "$1" 2>/dev/null | head -1 && return 0
-    sleep 0.2
-  done
-  echo "screenshots: no window named $1" >&2
-  return 1
+# window_named NAME: the first window of that name, once there is one.
+window_named() {
+  wait_for 20 xdotool search --name "$1" || fail "no window named $1"
+  xdotool search --name "$1" | head -1
 }
 
 # A picture of a screen area; the pause lets Wine finish painting first.
@@ -56,7 +55,7 @@ grab() { # name x y width height
 }
 
 "$wine" "$work/program/frameloft-settings.exe" >/dev/null 2>&1 </dev/null &
-window=$(wait_for_window "Frameloft Settings")
+window=$(window_named "Frameloft Settings")
 eval "$(xdotool getwindowgeometry --shell "$window")"
 # The tab headers, left to right, in the window's tab strip.
 tab_y=$((Y + 64))
@@ -66,16 +65,13 @@ grab settings-advanced "$X" "$Y" "$WIDTH" "$HEIGHT"
 xdotool mousemove $((X + 225)) "$tab_y" click 1
 grab settings-hotkeys "$X" "$Y" "$WIDTH" "$HEIGHT"
 
-# The daemon's PrintScreen hotkey opens the selection with its toolbar.
+# The daemon's PrintScreen hotkey opens the selection with its toolbar. The
+# daemon registers its hotkeys as its window is made.
 "$wine" "$work/program/frameloft.exe" --daemon >/dev/null 2>&1 </dev/null &
-# Pressed again until the daemon has registered its hotkey and the overlay shows.
+wait_for 30 xdotool search --name '^Frameloft Daemon$' || fail "the daemon did not start"
 xdotool mousemove 300 200
-for _ in $(seq 30); do
-  xdotool key Print
-  sleep 1
-  xdotool search --name "Frameloft Overlay" >/dev/null 2>&1 && break
-done
-wait_for_window "Frameloft Overlay" >/dev/null
+xdotool key Print
+wait_for 30 xdotool search --name '^Frameloft Overlay$' || fail "the selection overlay did not appear"
 # Over the settings window, which the selection shows undimmed.
 for step in "mousemove 20 90" "mousedown 1" "mousemove 300 250" "mousemove 610 350" "mouseup 1"; do
   sleep 0.4

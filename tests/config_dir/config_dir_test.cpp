@@ -1,12 +1,12 @@
 #include "config_dir/config_dir.hpp"
 
 #include "common/files.hpp"
-#include "common/handle.hpp"
 #include "common/utf.hpp"
 #include "common/win_buffer.hpp"
 #include "config/config.hpp"
 #include "settings/settings.hpp"
 #include "support/app_data.hpp"
+#include "support/start_process.hpp"
 #include "support/test_program.hpp"
 
 #include <gtest/gtest.h>
@@ -77,15 +77,12 @@ TEST_F(ConfigDir, FilesBesideTheProgramAreCopiedInOnFirstLookup)
     write_bytes(program / "settings.json", settings);
     write_bytes(program / "config.toml", config);
 
-    std::wstring command = L"\"" + to_wide(exe) + L"\" --copy-over-probe";
-    STARTUPINFOW startup { .cb = sizeof(STARTUPINFOW) };
-    PROCESS_INFORMATION info {};
-    ASSERT_TRUE(CreateProcessW(
-        nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info));
-    UniqueHandle process(info.hProcess), thread(info.hThread);
-    ASSERT_EQ(WaitForSingleObject(process.get(), 60000), WAIT_OBJECT_0);
+    const auto started
+        = testing::start_process(exe, "\"" + exe + "\" --copy-over-probe", { .creation_flags = CREATE_NO_WINDOW });
+    ASSERT_TRUE(started);
+    ASSERT_EQ(WaitForSingleObject(started->process.get(), 60000), WAIT_OBJECT_0);
     DWORD code = 0;
-    GetExitCodeProcess(process.get(), &code);
+    GetExitCodeProcess(started->process.get(), &code);
     EXPECT_EQ(code, 3u) << "1: settings read from the copy, 2: config read from the copy";
 
     EXPECT_EQ(read_bytes(restore.file("settings.json")), settings);

@@ -8,6 +8,8 @@
 #include "http/http_client.hpp"
 #include "no_ffmpeg_elsewhere.hpp"
 #include "support/internet_settings.hpp"
+#include "support/real_ffmpeg.hpp"
+#include "support/start_process.hpp"
 #include "support/temp_folder.hpp"
 #include "test_service/test_service.hpp"
 
@@ -30,9 +32,8 @@ using testing::read_bytes;
 using testing::TempFolder;
 using testing::write_bytes;
 
-// The Windows ffmpeg.exe whose digest the build expects (FRAMELOFT_DEPS_DIR is
-// passed by the test's build definition as a path Wine can open).
-const std::string REAL_FFMPEG = FRAMELOFT_DEPS_DIR "/ffmpeg/ffmpeg.exe";
+// The Windows ffmpeg.exe whose digest the build expects.
+const std::string REAL_FFMPEG = testing::real_ffmpeg();
 
 std::set<std::string> folder_entries(const std::string& folder)
 {
@@ -51,23 +52,17 @@ std::optional<DWORD> run(const std::string& program, const std::string& argument
     };
     const UniqueFile null_device(
         CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
-    STARTUPINFOW startup {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = null_device.get();
-    startup.hStdError = null_device.get();
-    std::wstring command_line = L"\"" + to_wide(program) + L"\" " + to_wide(arguments);
-    PROCESS_INFORMATION process {};
-    if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-            &startup, &process)) {
+    const auto started = testing::start_process(program, "\"" + program + "\" " + arguments,
+        { .creation_flags = CREATE_NO_WINDOW,
+            .inherit_handles = true,
+            .output = null_device.get(),
+            .error = null_device.get() });
+    if (!started)
         return std::nullopt;
-    }
-    const UniqueHandle owned_process(process.hProcess);
-    const UniqueHandle owned_thread(process.hThread);
-    if (WaitForSingleObject(process.hProcess, 120'000) != WAIT_OBJECT_0)
+    if (WaitForSingleObject(started->process.get(), 120'000) != WAIT_OBJECT_0)
         return std::nullopt;
     DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
+    GetExitCodeProcess(started->process.get(), &code);
     return code;
 }
 

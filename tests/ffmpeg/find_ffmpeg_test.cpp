@@ -19,18 +19,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 namespace frameloft {
 namespace {
 
+using testing::make_folder;
 using testing::TempFolder;
 using testing::write_bytes;
-
-void make_folder(const std::string& path)
-{
-    std::filesystem::create_directories(to_wide(path));
-}
 
 // A stand-in program file, its folder made first.
 void put_program(const std::string& path)

@@ -13,6 +13,7 @@
 #include "png/png_reader.hpp"
 #include "settings/settings_json.hpp"
 #include "support/internet_settings.hpp"
+#include "support/real_ffmpeg.hpp"
 #include "support/temp_folder.hpp"
 #include "support/wait_until.hpp"
 
@@ -66,7 +67,7 @@ void ProgramTest::SetUp()
     // looks in the install folder first, where a setup test may have left one.
     ASSERT_TRUE(no_ffmpeg_elsewhere());
     path = std::make_unique<ScopedVariable>(
-        L"PATH", to_wide(windows_path(FFMPEG_FOLDER) + ";C:\\windows\\system32;C:\\windows"));
+        L"PATH", to_wide(real_ffmpeg_folder() + ";C:\\windows\\system32;C:\\windows"));
 }
 
 void ProgramTest::TearDown()

@@ -1,31 +1,28 @@
 #include "program_driver.hpp"
 
-#include "common/utf.hpp"
 #include "ipc/protocol.hpp"
 #include "overlay/overlay_driver.hpp"
 #include "overlay/xdotool.hpp"
+#include "support/start_process.hpp"
 #include "support/wait_until.hpp"
 
 namespace frameloft::testing {
 
 Program::Program(const std::string& path, const std::vector<std::string>& arguments)
 {
-    std::wstring command_line = L"\"" + to_wide(path) + L"\"";
+    std::string command_line = "\"" + path + "\"";
     for (const std::string& argument : arguments)
-        command_line += L" " + to_wide(argument);
-    STARTUPINFOW startup { .cb = sizeof(STARTUPINFOW) };
-    PROCESS_INFORMATION started {};
+        command_line += " " + argument;
     // Started suspended so that it is in its job before it can start anything.
-    if (!CreateProcessW(to_wide(path).c_str(), command_line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
-            nullptr, &startup, &started))
+    auto started = start_process(path, command_line, { .creation_flags = CREATE_SUSPENDED });
+    if (!started)
         return;
-    process_.reset(started.hProcess);
-    const UniqueHandle thread(started.hThread);
-    id_ = started.dwProcessId;
+    process_ = std::move(started->process);
+    id_ = started->id;
     tree_.reset(CreateJobObjectW(nullptr, nullptr));
     if (tree_ && !AssignProcessToJobObject(tree_.get(), process_.get()))
         tree_.reset();
-    ResumeThread(thread.get());
+    ResumeThread(started->thread.get());
 }
 
 Program::~Program()
@@ -80,12 +77,6 @@ DWORD window_process(HWND window)
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
     return process;
-}
-
-HWND find_overlay()
-{
-    HWND overlay = FindWindowW(L"FrameloftOverlayClass", nullptr);
-    return overlay && IsWindowVisible(overlay) ? overlay : nullptr;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "support/message_box.hpp"
 
 #include "common/handle.hpp"
+#include "overlay/overlay_driver.hpp"
 #include "overlay/selection.hpp"
 
 #include <windows.h>
@@ -43,9 +44,6 @@ private:
 // The daemon windows of every process, and their owners.
 std::vector<HWND> daemon_windows();
 DWORD window_process(HWND window);
-
-// The selection overlay, wherever it runs; null when none is shown.
-HWND find_overlay();
 
 // Waits until the window's thread has handled every message sent before, i.e.
 // until it is back in its own message loop or a nested one.

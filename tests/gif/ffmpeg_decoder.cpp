@@ -2,8 +2,8 @@
 #include "framemd5.hpp"
 
 #include "common/files.hpp"
-#include "common/handle.hpp"
-#include "common/utf.hpp"
+#include "support/real_ffmpeg.hpp"
+#include "support/start_process.hpp"
 #include "support/temp_folder.hpp"
 
 #include <windows.h>
@@ -22,24 +22,20 @@ std::string quoted(const std::string& path)
 // cannot start, fails or outlives the bound.
 bool run(const std::string& command_line, std::string& problem)
 {
-    std::wstring line = to_wide(command_line);
-    STARTUPINFOW startup { .cb = sizeof(STARTUPINFOW) };
-    PROCESS_INFORMATION process {};
-    if (!CreateProcessW(
-            nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)) {
+    const auto started = start_process("", command_line, { .creation_flags = CREATE_NO_WINDOW });
+    if (!started) {
         problem = "cannot start " + command_line;
         return false;
     }
-    UniqueHandle owned_process(process.hProcess);
-    UniqueHandle owned_thread(process.hThread);
-    if (WaitForSingleObject(process.hProcess, DECODE_TIMEOUT_MS) != WAIT_OBJECT_0) {
-        TerminateProcess(process.hProcess, 1);
-        WaitForSingleObject(process.hProcess, 10'000);
+    const HANDLE process = started->process.get();
+    if (WaitForSingleObject(process, DECODE_TIMEOUT_MS) != WAIT_OBJECT_0) {
+        TerminateProcess(process, 1);
+        WaitForSingleObject(process, 10'000);
         problem = "ffmpeg.exe did not end in time";
         return false;
     }
     DWORD code = 1;
-    GetExitCodeProcess(process.hProcess, &code);
+    GetExitCodeProcess(process, &code);
     if (code != 0) {
         problem = "ffmpeg.exe exited with " + std::to_string(code);
         return false;
@@ -49,11 +45,6 @@ bool run(const std::string& command_line, std::string& problem)
 
 } // namespace
 
-std::string ffmpeg_path()
-{
-    return FRAMELOFT_DEPS_DIR "/ffmpeg/ffmpeg.exe";
-}
-
 std::optional<DecodedGif> decode_with_ffmpeg(
     const std::vector<uint8_t>& gif, uint32_t width, uint32_t height, std::string& problem)
 {
@@ -61,7 +52,7 @@ std::optional<DecodedGif> decode_with_ffmpeg(
     const std::string input = folder / "in.gif", raw = folder / "out.rgba", listing = folder / "out.md5";
     write_bytes(input, std::string(gif.begin(), gif.end()));
     // Delays below ffmpeg's default minimum of 2 hundredths would read as 10.
-    if (!run(quoted(ffmpeg_path()) + " -v error -nostdin -min_delay 1 -i " + quoted(input)
+    if (!run(quoted(real_ffmpeg()) + " -v error -nostdin -min_delay 1 -i " + quoted(input)
                 + " -vsync 0 -f rawvideo -pix_fmt rgba -y " + quoted(raw) + " -vsync 0 -f framemd5 -y "
                 + quoted(listing),
             problem))

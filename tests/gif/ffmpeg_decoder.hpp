@@ -15,9 +15,6 @@ struct DecodedGif {
     std::vector<int64_t> pts; // presentation times in hundredths of a second
 };
 
-// The path of the Windows ffmpeg.exe that the machine's setup fetched.
-std::string ffmpeg_path();
-
 // Decodes with ffmpeg.exe (bounded wait): every frame as RGBA of the given
 // size and its time stamp. nullopt with the reason in `problem` on failure.
 std::optional<DecodedGif> decode_with_ffmpeg(

@@ -3,6 +3,7 @@
 #include "ffmpeg_decoder.hpp"
 #include "gif/gif_encoder.hpp"
 #include "gif_test_frames.hpp"
+#include "support/real_ffmpeg.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +47,8 @@ protected:
     void SetUp() override
     {
         // The decoder is part of the machine's setup, not optional hardware.
-        ASSERT_TRUE(path_exists(ffmpeg_path()))
-            << "no ffmpeg.exe at " << ffmpeg_path() << " to decode with (scripts/setup.sh fetches it)";
+        ASSERT_TRUE(path_exists(real_ffmpeg()))
+            << "no ffmpeg.exe at " << real_ffmpeg() << " to decode with (scripts/setup.sh fetches it)";
     }
 };
 

@@ -5,6 +5,8 @@
 //
 //   process_tree.exe TOKEN [return]
 #include "common/handle.hpp"
+#include "common/utf.hpp"
+#include "support/start_process.hpp"
 
 #include <windows.h>
 
@@ -27,23 +29,20 @@ int start_child(const std::string& token, bool then_return)
     UniqueHandle running(CreateEventW(&inherited, TRUE, FALSE, nullptr));
     const std::string arguments
         = " " + token + " " + std::to_string(reinterpret_cast<std::uintptr_t>(running.get())) + " " + CHILD;
-    std::wstring command_line = L"\"" + std::wstring(self) + L"\"" + std::wstring(arguments.begin(), arguments.end());
-    STARTUPINFOW startup { .cb = sizeof(STARTUPINFOW) };
-    PROCESS_INFORMATION started {};
-    if (!running
-        || !CreateProcessW(
-            nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &started)) {
+    const std::string program = to_utf8(self);
+    const auto started = running
+        ? testing::start_process(program, "\"" + program + "\"" + arguments, { .inherit_handles = true })
+        : std::nullopt;
+    if (!started) {
         std::printf("process_tree: could not start the child (error %lu)\n", GetLastError());
         return 2;
     }
-    UniqueHandle process(started.hProcess);
-    UniqueHandle thread(started.hThread);
-    const HANDLE events[] = { running.get(), process.get() };
+    const HANDLE events[] = { running.get(), started->process.get() };
     if (WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0) {
         std::printf("process_tree: the child ended at once\n");
         return 2;
     }
-    std::printf("process_tree: child %lu runs\n", started.dwProcessId);
+    std::printf("process_tree: child %lu runs\n", started->id);
     std::fflush(stdout);
     if (then_return)
         return 0;

@@ -2,6 +2,7 @@
 
 #include "common/files.hpp"
 #include "common/utf.hpp"
+#include "support/start_process.hpp"
 
 #include <atomic>
 #include <sstream>
@@ -19,9 +20,9 @@ std::wstring unique_event_name()
         + std::to_wstring(++counter);
 }
 
-std::wstring quoted(const std::string& argument)
+std::string quoted(const std::string& argument)
 {
-    return L"\"" + to_wide(argument) + L"\"";
+    return "\"" + argument + "\"";
 }
 
 } // namespace
@@ -38,18 +39,14 @@ PeerProcess::PeerProcess(const std::vector<std::string>& arguments)
 
 PeerProcess::PeerProcess(const std::string& program, const std::vector<std::string>& arguments)
 {
-    std::wstring command_line = quoted(program);
+    std::string command_line = quoted(program);
     for (const std::string& argument : arguments)
-        command_line += L" " + quoted(argument);
-    STARTUPINFOW startup {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION started {};
-    if (!CreateProcessW(to_wide(program).c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-            &startup, &started))
+        command_line += " " + quoted(argument);
+    auto started = start_process(program, command_line);
+    if (!started)
         return;
-    process_.reset(started.hProcess);
-    CloseHandle(started.hThread);
-    id_ = started.dwProcessId;
+    process_ = std::move(started->process);
+    id_ = started->id;
 }
 
 PeerProcess::~PeerProcess()

@@ -9,14 +9,17 @@
 #include <utility>
 
 namespace frameloft::testing {
-namespace {
+
+HWND overlay_window()
+{
+    return FindWindowW(L"FrameloftOverlayClass", nullptr);
+}
 
 HWND find_overlay()
 {
-    return FindWindowW(L"FrameloftOverlayClass", L"Frameloft Overlay");
+    HWND overlay = overlay_window();
+    return overlay && IsWindowVisible(overlay) ? overlay : nullptr;
 }
-
-} // namespace
 
 VirtualScreen desktop()
 {
@@ -38,7 +41,7 @@ OverlayThread::OverlayThread()
 OverlayThread::~OverlayThread()
 {
     // A test that failed half-way may leave the overlay up: take it down first.
-    if (HWND open = find_overlay())
+    if (HWND open = overlay_window())
         PostMessageW(open, WM_CLOSE, 0, 0);
     {
         std::lock_guard lock(mutex_);
@@ -65,7 +68,7 @@ void OverlayThread::run()
         if (result.kind != SelectionKind::Cancelled)
             if (auto image = capture_region(result.x, result.y, result.width, result.height))
                 grab = std::move(*image);
-        const bool gone = find_overlay() == nullptr;
+        const bool gone = overlay_window() == nullptr;
         MSG quit;
         std::optional<WPARAM> quit_left;
         if (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
@@ -82,7 +85,7 @@ std::string OverlayThread::open(CaptureMode mode, std::optional<Compositor> comp
         job_ = Job { mode, std::move(compositor) };
     }
     wake_.notify_all();
-    if (!wait_until([this] { return (window_ = find_overlay()) && IsWindowVisible(window_); }))
+    if (!wait_until([this] { return (window_ = find_overlay()) != nullptr; }))
         return "the overlay window never appeared";
     thread_id_ = GetWindowThreadProcessId(window_, nullptr);
     // The veil is opaque black here: Wine draws layered windows without alpha when no compositor runs.

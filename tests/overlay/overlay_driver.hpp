@@ -65,6 +65,12 @@ private:
     NativeThread thread_;
 };
 
+// The selection overlay's window, wherever it runs, shown or not; null once it
+// is destroyed.
+[[nodiscard]] HWND overlay_window();
+// The selection overlay once it shows, wherever it runs; null when none is shown.
+[[nodiscard]] HWND find_overlay();
+
 // The drivers below take points on the desktop: offsets from the virtual
 // screen's top-left corner, as xdotool counts them on the X screen.
 

@@ -10,12 +10,12 @@
 #include "settings_process.hpp"
 #include "settings_window.hpp"
 #include "support/message_box.hpp"
+#include "support/temp_folder.hpp"
 #include "support/wait_until.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,11 +32,6 @@ void set_text(const SettingsProcess& program, int id, const std::wstring& text)
 void press_save(const SettingsProcess& program)
 {
     PostMessageW(program.window(), WM_COMMAND, MAKEWPARAM(IDC_SAVE, BN_CLICKED), 0);
-}
-
-void make_folder(const std::string& path)
-{
-    std::filesystem::create_directories(std::filesystem::path(to_wide(path)));
 }
 
 bool exists(const std::string& path)

@@ -2,6 +2,7 @@
 
 #include "common/files.hpp"
 #include "common/utf.hpp"
+#include "support/start_process.hpp"
 #include "support/wait_until.hpp"
 
 #include <filesystem>
@@ -125,22 +126,18 @@ std::string SettingsProcess::launch(const std::string& error_file)
 
     SECURITY_ATTRIBUTES inherit { .nLength = sizeof(SECURITY_ATTRIBUTES), .bInheritHandle = TRUE };
     UniqueFile errors;
-    STARTUPINFOW startup { .cb = sizeof(STARTUPINFOW) };
-    if (!error_file.empty()) {
+    if (!error_file.empty())
         errors.reset(CreateFileW(wide_path(error_file).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
             FILE_ATTRIBUTE_NORMAL, nullptr));
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdError = errors.get();
-    }
-    std::wstring command_line = L"\"" + wide_path(program) + L"\"";
-    std::vector<wchar_t> environment = environment_block();
-    PROCESS_INFORMATION started {};
-    if (!CreateProcessW(wide_path(program).c_str(), command_line.data(), nullptr, nullptr, !error_file.empty(),
-            CREATE_UNICODE_ENVIRONMENT, environment.data(), wide_path(program_folder_).c_str(), &startup, &started))
+    auto started = start_process(program, "\"" + program + "\"",
+        { .inherit_handles = !error_file.empty(),
+            .error = error_file.empty() ? nullptr : errors.get(),
+            .environment = environment_block(),
+            .working_folder = program_folder_ });
+    if (!started)
         return "cannot start " + program;
-    process_.reset(started.hProcess);
-    CloseHandle(started.hThread);
-    process_id_ = started.dwProcessId;
+    process_ = std::move(started->process);
+    process_id_ = started->id;
     return "";
 }
 

@@ -11,6 +11,7 @@
 #include "settings/settings_json.hpp"
 #include "support/app_data.hpp"
 #include "support/internet_settings.hpp"
+#include "support/real_ffmpeg.hpp"
 #include "support/temp_folder.hpp"
 #include "support/wait_until.hpp"
 #include "test_service/test_service.hpp"
@@ -26,7 +27,7 @@ namespace {
 
 using namespace testing;
 
-const std::string REAL_FFMPEG = FRAMELOFT_DEPS_DIR "/ffmpeg/ffmpeg.exe";
+const std::string REAL_FFMPEG = real_ffmpeg();
 
 struct BoxShown {
     std::string caption;

@@ -5,6 +5,7 @@
 #include "common/utf.hpp"
 #include "common/win_buffer.hpp"
 #include "ffmpeg/candidates.hpp"
+#include "support/start_process.hpp"
 #include "support/wait_until.hpp"
 
 #include <windows.h>
@@ -150,15 +151,10 @@ void PrintTo(const BoxLook& look, std::ostream* out)
 UniqueHandle start_program(
     const std::string& program, const std::vector<std::string>& arguments, const std::string& working_folder)
 {
-    std::wstring command_line = to_wide(join_command_line(program, arguments));
-    const std::wstring folder = to_wide(working_folder);
-    STARTUPINFOW startup { .cb = sizeof(STARTUPINFOW) };
-    PROCESS_INFORMATION started {};
-    if (!CreateProcessW(to_wide(program).c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-            folder.empty() ? nullptr : folder.c_str(), &startup, &started))
+    auto started = start_process(program, join_command_line(program, arguments), { .working_folder = working_folder });
+    if (!started)
         return {};
-    CloseHandle(started.hThread);
-    return UniqueHandle(started.hProcess);
+    return std::move(started->process);
 }
 
 bool wait_for_exit(const UniqueHandle& process, std::chrono::milliseconds timeout)

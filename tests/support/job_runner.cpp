@@ -10,6 +10,8 @@
 // stopped it), the program's whole process tree ends with it, and nothing else
 // of the Wine server that every test shares.
 #include "common/handle.hpp"
+#include "common/utf.hpp"
+#include "support/start_process.hpp"
 
 #include <windows.h>
 
@@ -79,14 +81,11 @@ void start_desktop_outside_the_job()
 {
     wchar_t self[MAX_PATH];
     const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring command_line = L"\"" + std::wstring(self, length) + L"\" " + START_DESKTOP;
-    STARTUPINFOW startup { .cb = sizeof(STARTUPINFOW) };
-    PROCESS_INFORMATION started {};
-    if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
+    const std::string program = to_utf8(std::wstring_view(self, length));
+    const auto started = testing::start_process(program, "\"" + program + "\" " + to_utf8(START_DESKTOP));
+    if (!started)
         return;
-    UniqueHandle process(started.hProcess);
-    UniqueHandle thread(started.hThread);
-    WaitForSingleObject(process.get(), INFINITE);
+    WaitForSingleObject(started->process.get(), INFINITE);
 }
 
 int run()
@@ -100,27 +99,25 @@ int run()
     UniqueHandle job = job_that_ends_with_its_handle();
     if (!job)
         return fail("making the job");
-    std::wstring command_line = program_command_line();
+    const std::string command_line = to_utf8(program_command_line());
     if (command_line.empty()) {
         std::fprintf(stderr, "usage: job_runner PROGRAM [ARGUMENTS...]\n");
         return 125;
     }
     // The program is put into the job before it runs its first instruction.
-    STARTUPINFOW startup { .cb = sizeof(STARTUPINFOW) };
-    PROCESS_INFORMATION started {};
-    if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
-            &startup, &started))
+    const auto started
+        = testing::start_process("", command_line, { .creation_flags = CREATE_SUSPENDED, .inherit_handles = true });
+    if (!started)
         return fail("starting the program");
-    UniqueHandle process(started.hProcess);
-    UniqueHandle thread(started.hThread);
-    if (!AssignProcessToJobObject(job.get(), process.get())) {
-        TerminateProcess(process.get(), 125);
+    const HANDLE process = started->process.get();
+    if (!AssignProcessToJobObject(job.get(), process)) {
+        TerminateProcess(process, 125);
         return fail("putting the program into the job");
     }
-    ResumeThread(thread.get());
-    WaitForSingleObject(process.get(), INFINITE);
+    ResumeThread(started->thread.get());
+    WaitForSingleObject(process, INFINITE);
     DWORD code = 125;
-    GetExitCodeProcess(process.get(), &code);
+    GetExitCodeProcess(process, &code);
     return exit_code_for_linux(code);
 }
 

@@ -1,8 +1,8 @@
 #include "support/linux_command.hpp"
 
 #include "common/files.hpp"
-#include "common/handle.hpp"
 #include "common/utf.hpp"
+#include "support/start_process.hpp"
 #include "support/temp_folder.hpp"
 #include "support/wait_until.hpp"
 
@@ -66,13 +66,9 @@ std::optional<LinuxRun> run_linux(const std::vector<std::string>& words, std::ch
             + shell_quoted(folder.unix_path("code.tmp")) + " && mv " + shell_quoted(folder.unix_path("code.tmp")) + " "
             + shell_quoted(folder.unix_path("code")) + "\n");
 
-    std::wstring line = to_wide("Z:\\bin\\sh " + folder.unix_path("run.sh"));
-    STARTUPINFOW startup { .cb = sizeof(STARTUPINFOW) };
-    PROCESS_INFORMATION process {};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    const auto started = start_process("", "Z:\\bin\\sh " + folder.unix_path("run.sh"));
+    if (!started)
         return std::nullopt;
-    UniqueHandle owned_process(process.hProcess);
-    UniqueHandle owned_thread(process.hThread);
 
     const std::string code_file = folder.windows_path("code");
     if (!wait_until([&] { return path_exists(code_file); }, bound))

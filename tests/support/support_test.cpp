@@ -1,7 +1,9 @@
 #include "support/linux_command.hpp"
 #include "support/scoped_variable.hpp"
+#include "support/start_process.hpp"
 #include "support/temp_folder.hpp"
 
+#include "common/handle.hpp"
 #include "common/utf.hpp"
 #include "common/win_buffer.hpp"
 
@@ -87,6 +89,35 @@ TEST(LinuxFolder, IsOneFolderUnderBothNamesAndGoesWithTheValue)
         windows_name = first.windows_path("f");
     }
     EXPECT_EQ(GetFileAttributesW(to_wide(windows_name).c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// The child's current folder, its whole environment and its standard output
+// are the ones given.
+TEST(StartProcess, GivesTheChildItsFolderEnvironmentAndOutput)
+{
+    const TempFolder folder;
+    const std::string output_file = folder / "output.txt";
+    SECURITY_ATTRIBUTES inherit { .nLength = sizeof(SECURITY_ATTRIBUTES), .bInheritHandle = TRUE };
+    UniqueFile output(CreateFileW(to_wide(output_file).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+        FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(output);
+    wchar_t system[MAX_PATH];
+    ASSERT_NE(GetSystemDirectoryW(system, MAX_PATH), 0u);
+    const std::string cmd = to_utf8(system) + "\\cmd.exe";
+    const std::wstring only_variable = L"FRAMELOFT_START_TEST=given";
+    std::vector<wchar_t> environment(only_variable.begin(), only_variable.end());
+    environment.insert(environment.end(), { L'\0', L'\0' });
+
+    const auto started = start_process(cmd, "cmd /c echo %FRAMELOFT_START_TEST%,%PATH%&cd",
+        { .creation_flags = CREATE_NO_WINDOW,
+            .inherit_handles = true,
+            .output = output.get(),
+            .environment = environment,
+            .working_folder = folder.path() });
+    ASSERT_TRUE(started);
+    ASSERT_EQ(WaitForSingleObject(started->process.get(), 60000), WAIT_OBJECT_0);
+    output.reset();
+    EXPECT_EQ(read_bytes(output_file), "given,%PATH%\r\n" + folder.path() + "\r\n");
 }
 
 } // namespace

@@ -33,6 +33,11 @@ std::string TempFolder::operator/(const std::string& name) const
     return path_ + "\\" + name;
 }
 
+void make_folder(const std::string& path)
+{
+    std::filesystem::create_directories(std::filesystem::path(to_wide(path)));
+}
+
 void write_bytes(const std::string& path, const std::string& bytes)
 {
     std::ofstream(std::filesystem::path(to_wide(path)), std::ios::binary | std::ios::trunc) << bytes;

@@ -21,6 +21,9 @@ private:
     std::string path_;
 };
 
+// Makes a folder and every missing folder above it (test set-up only).
+void make_folder(const std::string& path);
+
 // Writes bytes to a file, replacing it (test set-up only).
 void write_bytes(const std::string& path, const std::string& bytes);
 

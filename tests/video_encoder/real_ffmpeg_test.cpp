@@ -1,5 +1,6 @@
 #include "common/files.hpp"
 #include "stand_in.hpp"
+#include "support/real_ffmpeg.hpp"
 #include "support/temp_folder.hpp"
 #include "video_encoder/video_encoder.hpp"
 
@@ -19,7 +20,7 @@ using namespace std::chrono_literals;
 using testing::read_bytes;
 using testing::write_bytes;
 
-const std::string real_ffmpeg = FRAMELOFT_FFMPEG;
+const std::string real_ffmpeg = testing::real_ffmpeg();
 
 constexpr uint32_t width = 320;
 constexpr uint32_t height = 240;

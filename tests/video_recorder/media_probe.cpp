@@ -59,16 +59,6 @@ void read_stream_lines(const std::string& errors, MediaInfo& info)
 
 } // namespace
 
-std::string real_ffmpeg_folder()
-{
-    return "Z:" FRAMELOFT_DEPS_DIR "\\ffmpeg";
-}
-
-std::string real_ffmpeg()
-{
-    return real_ffmpeg_folder() + "\\ffmpeg.exe";
-}
-
 std::optional<MediaInfo> probe_media(const std::string& ffmpeg, const std::string& file, std::string& problem)
 {
     TempFolder folder;

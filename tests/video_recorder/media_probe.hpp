@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/rgba_image.hpp"
+#include "support/real_ffmpeg.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -24,9 +25,5 @@ struct MediaInfo {
 // Probes and decodes a file with ffmpeg.exe (bounded waits). nullopt with the
 // reason in `problem` on failure.
 std::optional<MediaInfo> probe_media(const std::string& ffmpeg, const std::string& file, std::string& problem);
-
-// The real ffmpeg.exe that the machine's setup fetched, and its folder.
-std::string real_ffmpeg();
-std::string real_ffmpeg_folder();
 
 } // namespace frameloft::testing
