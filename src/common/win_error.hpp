@@ -14,7 +14,7 @@ namespace frameloft {
 // code, without its line break; none when it holds none.
 std::optional<std::string> module_message(std::string_view dll, DWORD code);
 
-// The system's text for an error code: WinHTTP's own codes (12001 and up)
+// The system's text for an error code: WinHTTP's own codes (12001 to 12999)
 // take winhttp.dll's, every other code and an HRESULT the system's; none when
 // there is none.
 std::optional<std::string> system_message(DWORD code);
