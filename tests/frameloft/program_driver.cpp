@@ -5,6 +5,7 @@
 #include "overlay/xdotool.hpp"
 #include "support/start_process.hpp"
 #include "support/wait_until.hpp"
+#include "video_encoder/video_encoder.hpp"
 
 namespace frameloft::testing {
 
@@ -81,6 +82,10 @@ DWORD window_process(HWND window)
 
 namespace {
 
+// A recording shows its bar once its encoder runs; a program's first recording
+// probes the three hardware encoders before that, each for up to PROBE_TIMEOUT.
+constexpr auto CONTROL_BAR_TIMEOUT = 3 * PROBE_TIMEOUT + std::chrono::seconds(20);
+
 bool overlay_captured(HWND overlay)
 {
     GUITHREADINFO info { .cbSize = sizeof(GUITHREADINFO) };
@@ -151,7 +156,8 @@ std::string press_key(const std::string& keys)
 std::string stop_recording()
 {
     HWND bar = nullptr;
-    if (!wait_until([&] { return (bar = FindWindowW(L"FrameloftControlBar", nullptr)) && IsWindowVisible(bar); }))
+    if (!wait_until([&] { return (bar = FindWindowW(L"FrameloftControlBar", nullptr)) && IsWindowVisible(bar); },
+            CONTROL_BAR_TIMEOUT))
         return "the recording's control bar never appeared";
     // A click that comes before the recording loop runs may be missed: click again until the bar goes.
     for (int attempt = 0; attempt < 10; ++attempt) {
