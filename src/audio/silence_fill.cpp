@@ -30,12 +30,12 @@ SilenceFill::Placement SilenceFill::place(std::int64_t at_ns, std::uint64_t fram
     }
     const std::uint64_t due = at_ns < 0 ? 0 : frames_at(static_cast<std::uint64_t>(at_ns));
     // A packet stamped before the track's end after a fill: the device was
-    // late in stamping (its thread starved), not silent, so much of the fill
-    // goes again; what would be left of it is no more than jitter.
+    // late in stamping (its thread starved), not silent, by as much as the
+    // packet is early. The rest of the fill may be a real gap: taking it too
+    // would make the next packet's shortfall a fill behind sound that was
+    // continuous.
     if (due < frames_ && fill_left_ > 0) {
         placement.retract = std::min(fill_left_, frames_ - due);
-        if (fill_left_ - placement.retract <= tolerance_frames_)
-            placement.retract = fill_left_;
         placement.retract_at = fill_at_;
         fill_left_ -= placement.retract;
         frames_ -= placement.retract;

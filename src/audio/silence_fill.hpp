@@ -19,9 +19,10 @@ public:
 
     // What to do with the track before adding a packet's frames.
     struct Placement {
-        // Frames of the last fill to take back, starting at `retract_at`: the
-        // packets after it showed that the sound was only stamped late. A
-        // remainder within the tolerance goes with them.
+        // Frames of the last fill to take back, starting at `retract_at`: a
+        // packet stamped before the track's end showed that the fill was
+        // partly the device's lateness. No more goes than the packet was early,
+        // so that the fill stays before the sound that followed it.
         std::uint64_t retract = 0;
         std::uint64_t retract_at = 0;
         // Silent frames to add before the packet.

@@ -55,10 +55,13 @@ TEST(SilenceFill, PlacesEachPacketWhereTheDeviceCapturedIt)
             { { 0, 480, {} }, { 310, 480, { .silence = 14400 } }, { 310, 480, { .retract = 480, .retract_at = 480 } },
                 { 311, 480, { .retract = 432, .retract_at = 480 } } },
             320, 15360 },
-        { "a remainder within the tolerance is taken back too",
-            { { 0, 480, {} }, { 310, 480, { .silence = 14400 } },
-                { 70, 480, { .retract = 14400, .retract_at = 480 } } },
-            80, 3840 },
+        // A real gap, then a packet stamped within the jitter before its
+        // time: the fill is shortened by that much and stays before the sound
+        // that followed the gap, which runs on unbroken.
+        { "a real gap keeps its fill when a packet after it is stamped early",
+            { { 0, 480, {} }, { 10, 480, {} }, { 20, 480, {} }, { 90, 480, { .silence = 2880 } },
+                { 90, 480, { .retract = 480, .retract_at = 1440 } }, { 110, 480, {} }, { 120, 480, {} } },
+            130, 6240 },
         { "no more is taken back than was filled",
             { { 100, 480, { .silence = 4800 } }, { 90, 9600, { .retract = 960, .retract_at = 0 } },
                 { 90, 480, { .retract = 3840, .retract_at = 0 } } },
