@@ -20,7 +20,9 @@ shift 2
 export PULSE_SERVER="unix:$dir/socket"
 
 start() {
-  command -v pulseaudio >/dev/null && command -v pactl >/dev/null || return 127
+  for program in pulseaudio pactl paplay sox; do
+    command -v $program >/dev/null || { echo "$program is not installed (scripts/setup.sh installs it)"; return 1; }
+  done
   # The server keeps its state and runtime files in its own folder.
   export HOME="$dir/home" XDG_RUNTIME_DIR="$dir/run"
   mkdir -p "$HOME" "$XDG_RUNTIME_DIR" || return 1

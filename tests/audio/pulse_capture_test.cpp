@@ -35,10 +35,7 @@ TEST(AudioUnderPulse, SoundTestsPassWithAPrivateServer)
     if (!testing::pulse_folder_of_this_run().empty())
         GTEST_SKIP() << "already running under the private server";
     testing::PulseServer server;
-    const std::string started = server.start();
-    if (started == "missing")
-        GTEST_SKIP() << "pulseaudio and pactl are not installed";
-    ASSERT_EQ(started, "");
+    ASSERT_EQ(server.start(), "");
 
     const auto run = server.run_this_program({ "--gtest_filter=PulseCapture.*" });
     std::printf("%s\n", run.output.c_str());

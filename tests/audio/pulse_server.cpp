@@ -64,10 +64,9 @@ PulseServer::~PulseServer()
 std::string PulseServer::start()
 {
     started_ = true;
-    const std::optional<int> code = run_script({ "start", folder_ }, 30s);
-    if (code == 127)
-        return "missing";
-    return describe("starting PulseAudio", code);
+    const std::optional<LinuxRun> run = run_script_with_output({ "start", folder_ }, 30s);
+    const std::string failure = describe("starting PulseAudio", run ? std::optional(run->exit_code) : std::nullopt);
+    return failure.empty() || !run ? failure : failure + ": " + run->output;
 }
 
 PulseServer::Run PulseServer::run_this_program(const std::vector<std::string>& arguments)

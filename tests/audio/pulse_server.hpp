@@ -20,8 +20,9 @@ public:
     PulseServer(const PulseServer&) = delete;
     PulseServer& operator=(const PulseServer&) = delete;
 
-    // "" once the server answers; "missing" when pulseaudio is not installed;
-    // otherwise what went wrong.
+    // "" once the server answers; otherwise what went wrong, the script's
+    // own words among it (a missing program is such a failure too: the
+    // machine's setup installs them).
     [[nodiscard]] std::string start();
 
     // Runs this test program with the arguments and the server in its

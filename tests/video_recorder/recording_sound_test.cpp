@@ -25,15 +25,15 @@ TEST(RecordingSound, TestsPassWithAPrivateServer)
     if (!pulse_folder_of_this_run().empty())
         GTEST_SKIP() << "already running under the private server";
     PulseServer server;
-    const std::string started = server.start();
-    if (started == "missing")
-        GTEST_SKIP() << "pulseaudio and pactl are not installed";
-    ASSERT_EQ(started, "");
+    ASSERT_EQ(server.start(), "");
     const auto run = server.run_this_program({ "--gtest_filter=RecordingUnderPulse.*" });
     std::printf("%s\n", run.output.c_str());
     ASSERT_TRUE(run.exit_code.has_value()) << "the run under the server did not end";
     EXPECT_EQ(*run.exit_code, 0);
-    EXPECT_NE(run.output.find("[  PASSED  ] 3 tests"), std::string::npos);
+    // Every test of RecordingUnderPulse ran and passed: none skipped, none missing.
+    EXPECT_NE(run.output.find("[  PASSED  ] 3 tests."), std::string::npos);
+    EXPECT_EQ(run.output.find("[  SKIPPED ]"), std::string::npos);
+    EXPECT_EQ(run.output.find("[  FAILED  ]"), std::string::npos);
 }
 
 class RecordingUnderPulse : public RecordingSession {
