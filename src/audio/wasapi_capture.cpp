@@ -288,8 +288,10 @@ Result<CapturedAudio> capture_audio(const CaptureControl& control, AudioSource s
         return std::move(opened).error();
     Stream& stream = *opened;
 
+    // Sized for one wake, which takes what the device's buffer held; the
+    // queue grows in a wake that takes more.
     Staging staging;
-    staging.bytes.reserve(100 * CAPTURE_BLOCK_ALIGN * (1024 + 2 * std::size_t { stream.buffer_frames }));
+    staging.bytes.reserve(std::size_t { stream.buffer_frames } * CAPTURE_BLOCK_ALIGN);
     if (HRESULT hr = stream.client->Start(); FAILED(hr))
         return step_error(hr, "Failed to start audio stream");
     PacketReader reader(stream.capture.get());

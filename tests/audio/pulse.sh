@@ -8,6 +8,7 @@
 #                                   remove its folder
 #   pulse.sh play <dir> <hz> <s>    play a tone into the sink to its end
 #   pulse.sh wait-recording <dir>   wait until a program records from the server
+#                                   (its stream started)
 #   pulse.sh suspend <dir> <0|1>    suspend or resume the sink (and so its monitor)
 #   pulse.sh wine <dir> <program> <arguments...>
 #                                   run a Windows program with the server in its
@@ -65,12 +66,14 @@ play() {
   paplay -d test_sink "$dir/tone-$1.wav"
 }
 
-wait_recording() {
+# Waits until a stream of the kind is there and not corked: a recording
+# stream is corked until its program starts it.
+wait_stream() {
   i=0
-  until [ -n "$(pactl list short source-outputs 2>/dev/null)" ]; do
+  until pactl list "$1" 2>/dev/null | grep -q "Corked: no"; do
     i=$((i + 1))
     [ $i -le 200 ] || return 1
-    sleep 0.1
+    sleep 0.05
   done
 }
 
@@ -93,7 +96,7 @@ case $verb in
   start) start ;;
   stop) stop ;;
   play) play "$@" ;;
-  wait-recording) wait_recording ;;
+  wait-recording) wait_stream source-outputs ;;
   suspend) suspend "$@" ;;
   wine) run_wine "$@" ;;
   *) false ;;

@@ -45,7 +45,7 @@ std::string pulse_folder_of_this_run();
 // played: "" on success, else what went wrong.
 [[nodiscard]] std::string play_tone(const std::string& folder, int hz, double seconds);
 
-// Returns once a program records from the server in `folder`.
+// Returns once a program records from the server in `folder`, its stream started.
 [[nodiscard]] std::string wait_for_recording(const std::string& folder);
 
 // Suspends the sink (its monitor then delivers nothing) or resumes it.
