@@ -67,4 +67,29 @@ std::uint64_t SilenceFill::length_at_stop(std::int64_t stop_ns) const
     return frames_at(static_cast<std::uint64_t>(std::max<std::int64_t>(stop_ns, 0)));
 }
 
+void PauseTimeline::set(std::int64_t at_ns, bool paused)
+{
+    if (paused == this->paused())
+        return;
+    if (paused)
+        spans_.push_back({ at_ns, OPEN });
+    else
+        spans_.back().end_ns = std::max(at_ns, spans_.back().start_ns);
+}
+
+bool PauseTimeline::paused_at(std::int64_t at_ns) const
+{
+    return std::any_of(
+        spans_.begin(), spans_.end(), [&](const Span& span) { return span.start_ns <= at_ns && at_ns < span.end_ns; });
+}
+
+std::int64_t PauseTimeline::paused_before(std::int64_t at_ns) const
+{
+    std::int64_t paused_ns = 0;
+    for (const Span& span : spans_)
+        if (span.start_ns < at_ns)
+            paused_ns += std::min(span.end_ns, at_ns) - span.start_ns;
+    return paused_ns;
+}
+
 } // namespace frameloft

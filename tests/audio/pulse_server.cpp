@@ -101,9 +101,19 @@ std::string wait_for_recording(const std::string& folder)
     return describe("waiting for a recording stream", run_script({ "wait-recording", folder }, 30s));
 }
 
+std::string wait_for_sound(const std::string& folder)
+{
+    return describe("waiting for a sound", run_script({ "wait-audible", folder }, 30s));
+}
+
 std::string suspend_sink(const std::string& folder, bool suspended)
 {
     return describe("suspending the sink", run_script({ "suspend", folder, suspended ? "1" : "0" }, 20s));
+}
+
+std::string suspend_sink_for(const std::string& folder, double seconds)
+{
+    return describe("suspending the sink for a while", run_script({ "gap", folder, std::to_string(seconds) }, 20s));
 }
 
 } // namespace frameloft::testing

@@ -48,7 +48,15 @@ std::string pulse_folder_of_this_run();
 // Returns once a program records from the server in `folder`, its stream started.
 [[nodiscard]] std::string wait_for_recording(const std::string& folder);
 
+// Returns once the sink of the server in `folder` plays a loud sound, as its
+// monitor hears it.
+[[nodiscard]] std::string wait_for_sound(const std::string& folder);
+
 // Suspends the sink (its monitor then delivers nothing) or resumes it.
 [[nodiscard]] std::string suspend_sink(const std::string& folder, bool suspended);
+
+// Suspends the sink for about `seconds` and resumes it: a gap in what its
+// monitor delivers.
+[[nodiscard]] std::string suspend_sink_for(const std::string& folder, double seconds);
 
 } // namespace frameloft::testing
