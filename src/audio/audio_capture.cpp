@@ -86,10 +86,22 @@ AudioCapture& AudioCapture::operator=(AudioCapture&& other) noexcept
     return *this;
 }
 
+void PauseLog::set(bool paused, const std::function<std::chrono::steady_clock::time_point()>& clock)
+{
+    const std::lock_guard lock(mutex_);
+    timeline_.set(steady_ns(clock()), paused);
+}
+
+PauseTimeline PauseLog::read() const
+{
+    const std::lock_guard lock(mutex_);
+    return timeline_;
+}
+
 void AudioCapture::set_paused(bool paused)
 {
     if (shared_)
-        shared_->control.paused.exchange(paused);
+        shared_->control.pauses.set(paused, shared_->timing.clock);
 }
 
 std::shared_ptr<AudioCaptureShared> AudioCapture::stop_and_join()
@@ -98,7 +110,7 @@ std::shared_ptr<AudioCaptureShared> AudioCapture::stop_and_join()
     shared_.reset();
     if (!shared)
         return shared;
-    shared->control.stop_at_ns.store(steady_ns(std::chrono::steady_clock::now()));
+    shared->control.stop_at_ns.store(steady_ns(shared->timing.clock()));
     shared->control.stop.exchange(true);
     WaitForSingleObject(shared->thread.get(), INFINITE);
     shared->thread.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/captured_audio.hpp"
+#include "audio/silence_fill.hpp"
 #include "common/error.hpp"
 
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace frameloft {
@@ -27,6 +29,10 @@ struct CaptureTiming {
     // Called on the capture thread at every wake, before it takes the
     // device's packets; a test holds the thread here to delay the drain.
     std::function<void()> before_drain;
+    // Reads the instants of the pause changes and of the stop, on the
+    // caller's thread; a test learns through it which instants the track
+    // was cut at.
+    std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
 };
 
 // A steady-clock instant as nanoseconds since the clock's epoch.
@@ -35,23 +41,37 @@ inline std::int64_t steady_ns(std::chrono::steady_clock::time_point instant)
     return std::chrono::duration_cast<std::chrono::nanoseconds>(instant.time_since_epoch()).count();
 }
 
+// The recording's pause changes, written by the handle and read by the
+// thread. Each change is dated inside the lock, so that a change the thread
+// has not seen yet happened after everything the thread has taken.
+class PauseLog {
+public:
+    void set(bool paused, const std::function<std::chrono::steady_clock::time_point()>& clock);
+    [[nodiscard]] PauseTimeline read() const;
+
+private:
+    mutable std::mutex mutex_;
+    PauseTimeline timeline_;
+};
+
 // What a capture's thread shares with its handle.
 struct CaptureControl {
     // Set once to end the capture, after `stop_at_ns`.
     std::atomic<bool> stop { false };
-    // While set, captured sound is dropped.
-    std::atomic<bool> paused { false };
     // The steady-clock instant (nanoseconds since its epoch) at which the
     // stop was asked for: where the track ends.
     std::atomic<std::int64_t> stop_at_ns { 0 };
+    // Sound captured while paused is dropped.
+    PauseLog pauses;
 };
 
 // The thread body of one capture: records the source until `stop` is set,
-// dropping what arrives while `paused` is set. Every WASAPI object it makes
-// lives and dies on the calling thread. The track runs from the timing's
-// origin to the stop, each packet placed where the device captured it; time
-// in which the device captured nothing (a loopback endpoint is quiet while
-// nothing plays) is kept as silence, unless nothing ever arrived.
+// dropping what the device captured while paused. Every WASAPI object it
+// makes lives and dies on the calling thread. The track runs from the
+// timing's origin to the stop, paused time left out, each packet placed where
+// the device captured it; time in which the device captured nothing (a
+// loopback endpoint is quiet while nothing plays) is kept as silence, unless
+// nothing ever arrived.
 [[nodiscard]] Result<CapturedAudio> capture_audio(
     const CaptureControl& control, AudioSource source, const CaptureTiming& timing);
 
@@ -69,7 +89,7 @@ public:
     AudioCapture(AudioCapture&& other) noexcept;
     AudioCapture& operator=(AudioCapture&& other) noexcept;
 
-    // The recording's pause state; sound that arrives while paused is dropped.
+    // The recording's pause state from now on; sound captured while paused is dropped.
     void set_paused(bool paused);
 
 private:

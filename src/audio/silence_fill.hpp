@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
+#include <vector>
 
 namespace frameloft {
 
@@ -19,9 +21,10 @@ public:
 
     // What to do with the track before adding a packet's frames.
     struct Placement {
-        // Frames of the last fill to take back, starting at `retract_at`: the
-        // packets after it showed that the sound was only stamped late. A
-        // remainder within the tolerance goes with them.
+        // Frames of the last fill to take back, starting at `retract_at`: a
+        // packet stamped before the track's end showed that the fill was
+        // partly the device's lateness. No more goes than the packet was early,
+        // so that the fill stays before the sound that followed it.
         std::uint64_t retract = 0;
         std::uint64_t retract_at = 0;
         // Silent frames to add before the packet.
@@ -58,30 +61,29 @@ private:
     std::uint64_t fill_left_ = 0;
 };
 
-// Counts the paused time of a capture from the instants of its wakes. The
-// pause state read at a wake covers the time since the previous wake, as it
-// decides whether the sound of that wake is kept.
-class PausedClock {
+// The pause changes of a recording, as instants on the recording's clock
+// (nanoseconds), in the order they happened. Sound captured while paused is
+// dropped, and the paused time before an instant is taken out of its place
+// on the track, so that the track holds the unpaused time alone.
+class PauseTimeline {
 public:
-    explicit PausedClock(std::int64_t start_ns)
-        : last_ns_(start_ns)
-    {
-    }
+    // The state from `at_ns` on; setting the state already in force changes nothing.
+    void set(std::int64_t at_ns, bool paused);
 
-    // Returns the paused time counted up to now_ns.
-    std::int64_t tick(std::int64_t now_ns, bool paused)
-    {
-        if (now_ns > last_ns_) {
-            if (paused)
-                paused_ns_ += now_ns - last_ns_;
-            last_ns_ = now_ns;
-        }
-        return paused_ns_;
-    }
+    // The state in force now.
+    bool paused() const { return !spans_.empty() && spans_.back().end_ns == OPEN; }
+    // The state in force at the instant.
+    bool paused_at(std::int64_t at_ns) const;
+    // Paused time before the instant.
+    std::int64_t paused_before(std::int64_t at_ns) const;
 
 private:
-    std::int64_t last_ns_;
-    std::int64_t paused_ns_ = 0;
+    static constexpr std::int64_t OPEN = std::numeric_limits<std::int64_t>::max();
+    struct Span {
+        std::int64_t start_ns;
+        std::int64_t end_ns;
+    };
+    std::vector<Span> spans_;
 };
 
 } // namespace frameloft

@@ -237,14 +237,16 @@ public:
     }
 
     // Takes the staged sound into the track, each packet where the device
-    // captured it; while paused it is dropped.
-    void keep(Staging& staging, bool paused, std::int64_t paused_ns)
+    // captured it, paused time left out; what the device captured while
+    // paused is dropped. A packet without a timestamp goes by the pause state
+    // at the drain.
+    void keep(Staging& staging, const PauseTimeline& pauses)
     {
         std::size_t offset = 0;
         for (const StagedPacket& packet : staging.packets) {
             const std::size_t bytes = packet.frames * CAPTURE_BLOCK_ALIGN;
-            if (!paused)
-                add(packet, paused_ns, staging.bytes.data() + offset, bytes);
+            if (packet.captured_ns ? !pauses.paused_at(*packet.captured_ns) : !pauses.paused())
+                add(packet, pauses, staging.bytes.data() + offset, bytes);
             offset += bytes;
         }
         staging.bytes.clear();
@@ -252,18 +254,23 @@ public:
     }
 
     // Pads or cuts the track to the instant the stop was asked for.
-    void end(std::int64_t stop_ns, std::int64_t paused_ns)
+    void end(std::int64_t stop_ns, const PauseTimeline& pauses)
     {
-        samples.resize(fill_.length_at_stop(stop_ns - origin_ns_ - paused_ns) * CAPTURE_BLOCK_ALIGN, 0);
+        samples.resize(fill_.length_at_stop(recording_ns(stop_ns, pauses)) * CAPTURE_BLOCK_ALIGN, 0);
     }
 
     std::vector<std::uint8_t> samples;
 
 private:
-    void add(const StagedPacket& packet, std::int64_t paused_ns, const std::uint8_t* data, std::size_t bytes)
+    std::int64_t recording_ns(std::int64_t instant_ns, const PauseTimeline& pauses) const
+    {
+        return instant_ns - origin_ns_ - pauses.paused_before(instant_ns);
+    }
+
+    void add(const StagedPacket& packet, const PauseTimeline& pauses, const std::uint8_t* data, std::size_t bytes)
     {
         const SilenceFill::Placement placement = packet.captured_ns
-            ? fill_.place(*packet.captured_ns - origin_ns_ - paused_ns, packet.frames)
+            ? fill_.place(recording_ns(*packet.captured_ns, pauses), packet.frames)
             : fill_.follow(packet.lost_frames, packet.frames);
         const auto retract_at
             = samples.begin() + static_cast<std::ptrdiff_t>(placement.retract_at * CAPTURE_BLOCK_ALIGN);
@@ -288,19 +295,19 @@ Result<CapturedAudio> capture_audio(const CaptureControl& control, AudioSource s
         return std::move(opened).error();
     Stream& stream = *opened;
 
+    // Sized for one wake, which takes what the device's buffer held; the
+    // queue grows in a wake that takes more.
     Staging staging;
-    staging.bytes.reserve(100 * CAPTURE_BLOCK_ALIGN * (1024 + 2 * std::size_t { stream.buffer_frames }));
+    staging.bytes.reserve(std::size_t { stream.buffer_frames } * CAPTURE_BLOCK_ALIGN);
     if (HRESULT hr = stream.client->Start(); FAILED(hr))
         return step_error(hr, "Failed to start audio stream");
     PacketReader reader(stream.capture.get());
     Track track(steady_ns(timing.origin));
-    PausedClock paused_clock(steady_ns(std::chrono::steady_clock::now()));
-    std::int64_t paused_ns = 0;
+    // The pauses are read after the drain: a change not seen yet came after
+    // everything drained.
     const auto take = [&] {
         reader.drain(staging);
-        const bool paused = control.paused.load();
-        paused_ns = paused_clock.tick(steady_ns(std::chrono::steady_clock::now()), paused);
-        track.keep(staging, paused, paused_ns);
+        track.keep(staging, control.pauses.read());
     };
     while (!control.stop.load()) {
         // A time-out is no error: the loop goes on to test the stop flag.
@@ -312,7 +319,7 @@ Result<CapturedAudio> capture_audio(const CaptureControl& control, AudioSource s
 
     stream.client->Stop();
     take();
-    track.end(control.stop_at_ns.load(), paused_ns);
+    track.end(control.stop_at_ns.load(), control.pauses.read());
     CapturedAudio captured;
     captured.samples = std::move(track.samples);
     return captured;

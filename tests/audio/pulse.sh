@@ -8,7 +8,10 @@
 #                                   remove its folder
 #   pulse.sh play <dir> <hz> <s>    play a tone into the sink to its end
 #   pulse.sh wait-recording <dir>   wait until a program records from the server
+#                                   (its stream started)
+#   pulse.sh wait-audible <dir>     wait until the sink's monitor hears a loud sound
 #   pulse.sh suspend <dir> <0|1>    suspend or resume the sink (and so its monitor)
+#   pulse.sh gap <dir> <s>          suspend the sink for about that long
 #   pulse.sh wine <dir> <program> <arguments...>
 #                                   run a Windows program with the server in its
 #                                   environment (bounded), its output on standard
@@ -20,7 +23,9 @@ shift 2
 export PULSE_SERVER="unix:$dir/socket"
 
 start() {
-  command -v pulseaudio >/dev/null && command -v pactl >/dev/null || return 127
+  for program in pulseaudio pactl paplay parec sox; do
+    command -v $program >/dev/null || { echo "$program is not installed (scripts/setup.sh installs it)"; return 1; }
+  done
   # The server keeps its state and runtime files in its own folder.
   export HOME="$dir/home" XDG_RUNTIME_DIR="$dir/run"
   mkdir -p "$HOME" "$XDG_RUNTIME_DIR" || return 1
@@ -63,17 +68,33 @@ play() {
   paplay -d test_sink "$dir/tone-$1.wav"
 }
 
-wait_recording() {
+# Waits until a stream of the kind is there and not corked: a recording
+# stream is corked until its program starts it.
+wait_stream() {
   i=0
-  until [ -n "$(pactl list short source-outputs 2>/dev/null)" ]; do
+  until pactl list "$1" 2>/dev/null | grep -q "Corked: no"; do
     i=$((i + 1))
     [ $i -le 200 ] || return 1
-    sleep 0.1
+    sleep 0.05
   done
 }
 
 suspend() {
   pactl suspend-sink test_sink "$1"
+}
+
+# Listens to the monitor as 8-bit samples (silence is 128) until one is far
+# from silence; the pipe then closes and parec ends.
+wait_audible() {
+  timeout -k 5 20 parec -d test_sink.monitor --raw --format=u8 --channels=1 --rate=8000 --latency-msec=10 \
+    | od -An -v -tu1 -w1 | awk '$1 < 96 || $1 > 160 { heard = 1; exit } END { exit !heard }'
+}
+
+# The sink stays suspended for the length asked: that stretch is the stimulus.
+gap() {
+  pactl suspend-sink test_sink 1 || return 1
+  sleep "$1"
+  pactl suspend-sink test_sink 0
 }
 
 run_wine() {
@@ -91,8 +112,10 @@ case $verb in
   start) start ;;
   stop) stop ;;
   play) play "$@" ;;
-  wait-recording) wait_recording ;;
+  wait-recording) wait_stream source-outputs ;;
+  wait-audible) wait_audible ;;
   suspend) suspend "$@" ;;
+  gap) gap "$@" ;;
   wine) run_wine "$@" ;;
   *) false ;;
 esac

@@ -15,6 +15,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <future>
+#include <mutex>
 #include <thread>
 
 namespace frameloft {
@@ -35,17 +38,14 @@ TEST(AudioUnderPulse, SoundTestsPassWithAPrivateServer)
     if (!testing::pulse_folder_of_this_run().empty())
         GTEST_SKIP() << "already running under the private server";
     testing::PulseServer server;
-    const std::string started = server.start();
-    if (started == "missing")
-        GTEST_SKIP() << "pulseaudio and pactl are not installed";
-    ASSERT_EQ(started, "");
+    ASSERT_EQ(server.start(), "");
 
     const auto run = server.run_this_program({ "--gtest_filter=PulseCapture.*" });
     std::printf("%s\n", run.output.c_str());
     ASSERT_TRUE(run.exit_code.has_value()) << "the run under the server did not end";
     EXPECT_EQ(*run.exit_code, 0);
     // Every test of PulseCapture ran and passed: none skipped, none missing.
-    EXPECT_NE(run.output.find("[  PASSED  ] 6 tests."), std::string::npos);
+    EXPECT_NE(run.output.find("[  PASSED  ] 8 tests."), std::string::npos);
     EXPECT_EQ(run.output.find("[  SKIPPED ]"), std::string::npos);
     EXPECT_EQ(run.output.find("[  FAILED  ]"), std::string::npos);
 }
@@ -79,11 +79,13 @@ bool loud(float sample)
 }
 
 // The stretches of samples that are far from silent: [first, end) pairs.
-// Quiet spells shorter than a few periods of the tone do not split a stretch.
+// Quiet spells up to 50 ms do not split a stretch: the capture passes a
+// shortfall that short as the device's jitter, and a packet stamped late in
+// a burst can leave as much silence in continuous sound.
 std::vector<std::pair<std::size_t, std::size_t>> loud_stretches(const std::vector<float>& samples)
 {
     std::vector<std::pair<std::size_t, std::size_t>> stretches;
-    const std::size_t bridge = FRAMES_PER_SECOND / 100;
+    const std::size_t bridge = FRAMES_PER_SECOND / 20;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         if (!loud(samples[i]))
             continue;
@@ -93,6 +95,15 @@ std::vector<std::pair<std::size_t, std::size_t>> loud_stretches(const std::vecto
             stretches.emplace_back(i, i + 1);
     }
     return stretches;
+}
+
+std::string describe(const std::vector<std::pair<std::size_t, std::size_t>>& stretches)
+{
+    std::string text;
+    for (const auto& [first, end] : stretches)
+        text += " [" + std::to_string(first / double(FRAMES_PER_SECOND)) + " s, "
+            + std::to_string(end / double(FRAMES_PER_SECOND)) + " s)";
+    return text.empty() ? " none" : text;
 }
 
 // Sign changes in [first, end), for the frequency of a steady tone.
@@ -124,9 +135,11 @@ void expect_tone(const std::vector<float>& samples, std::pair<std::size_t, std::
     EXPECT_LE(seconds, max_seconds);
 }
 
-double seconds_since(std::chrono::steady_clock::time_point start)
+using Clock = std::chrono::steady_clock;
+
+double seconds_between(Clock::time_point from, Clock::time_point to)
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration<double>(to - from).count();
 }
 
 double track_seconds(const Track& track)
@@ -134,10 +147,37 @@ double track_seconds(const Track& track)
     return static_cast<double>(track.left.size()) / FRAMES_PER_SECOND;
 }
 
-// The track stands for the time from frame 0's instant to the stop: its
-// first sample lies at frame 0's instant (the stop, which ends it, is read
-// right before it is asked for).
-constexpr double START_TOLERANCE_SECONDS = 0.02;
+double seconds_at(std::size_t frame)
+{
+    return static_cast<double>(frame) / FRAMES_PER_SECOND;
+}
+
+// The instants that a capture read from its clock (its pause changes and its
+// stop), in order: where the capture cut its track.
+class ClockReads {
+public:
+    std::function<Clock::time_point()> clock()
+    {
+        return [this] {
+            const std::lock_guard lock(mutex_);
+            instants_.push_back(Clock::now());
+            return instants_.back();
+        };
+    }
+    std::vector<Clock::time_point> instants() const
+    {
+        const std::lock_guard lock(mutex_);
+        return instants_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Clock::time_point> instants_;
+};
+
+// The device stamps its packets about one packet (10 ms) apart from when
+// they reach the test's clock; the machine's scheduling adds to it.
+constexpr double PLACE_TOLERANCE_SECONDS = 0.1;
 
 class PulseCapture : public ::testing::Test {
 protected:
@@ -148,33 +188,46 @@ protected:
             GTEST_SKIP() << "runs under the private server that AudioUnderPulse starts";
     }
 
-    // Ends the capture and reads its track, which must run from frame 0's
-    // instant to the stop (read right before the stop is asked for).
-    Track finish_track(AudioCapture capture, std::chrono::steady_clock::time_point origin)
+    // A capture of the microphone whose track starts at `origin`.
+    AudioCapture spawn_microphone(Clock::time_point origin, std::function<void()> before_drain = {})
+    {
+        auto capture = spawn_audio_capture(AudioSource::Microphone,
+            { .origin = origin, .before_drain = std::move(before_drain), .clock = clock_reads_.clock() });
+        EXPECT_TRUE(capture) << capture.error().text();
+        return capture ? std::move(*capture) : AudioCapture();
+    }
+
+    // Ends the capture and reads its track, which must run from `origin` to
+    // the instant at which the capture read the stop.
+    Track finish_track(AudioCapture capture, Clock::time_point origin)
     {
         const std::string wav = temp_ / "mic.wav";
-        const double seconds = seconds_since(origin);
         const Result<bool> written = finish_audio_wav(std::move(capture), wav);
         EXPECT_TRUE(written && *written) << (written ? "no samples" : written.error().text());
         const Track track = read_track(wav);
-        EXPECT_NEAR(track_seconds(track), seconds, START_TOLERANCE_SECONDS);
+        const auto instants = clock_reads_.instants();
+        if (instants.empty()) {
+            ADD_FAILURE() << "the stop was not read from the capture's clock";
+            return track;
+        }
+        EXPECT_NEAR(track_seconds(track), seconds_between(origin, instants.back()), 1.0 / FRAMES_PER_SECOND);
         return track;
     }
 
     std::string folder_;
     TempFolder temp_;
+    ClockReads clock_reads_;
 };
 
 TEST_F(PulseCapture, MicrophoneHoldsThePlayedToneFromFrameZero)
 {
     // Frame 0 came before the sound thread started: the track is dated from
     // it, not from the start of the device's stream.
-    const auto origin = std::chrono::steady_clock::now() - 300ms;
-    auto capture = spawn_audio_capture(AudioSource::Microphone, { .origin = origin });
-    ASSERT_TRUE(capture);
+    const auto origin = Clock::now() - 300ms;
+    AudioCapture capture = spawn_microphone(origin);
     ASSERT_EQ(testing::wait_for_recording(folder_), "");
     ASSERT_EQ(testing::play_tone(folder_, TONE_HZ, 2), "");
-    const Track track = finish_track(std::move(*capture), origin);
+    const Track track = finish_track(std::move(capture), origin);
     ASSERT_FALSE(track.left.empty());
     EXPECT_EQ(track.header.size(), WAV_HEADER_SIZE);
     const auto header = wav_header(static_cast<std::uint32_t>(track.left.size() * 8), 48000, 2, 32);
@@ -193,21 +246,20 @@ TEST_F(PulseCapture, AToneStaysWholeWhenTheDrainIsHeld)
     constexpr DWORD HOLD_MS = 400;
     std::atomic<bool> holding { false };
     std::atomic<int> holds { 0 };
-    const auto origin = std::chrono::steady_clock::now();
-    auto capture = spawn_audio_capture(AudioSource::Microphone, { .origin = origin, .before_drain = [&] {
-                                                                     if (holding.load()) {
-                                                                         ++holds;
-                                                                         Sleep(HOLD_MS);
-                                                                     }
-                                                                 } });
-    ASSERT_TRUE(capture);
+    const auto origin = Clock::now();
+    AudioCapture capture = spawn_microphone(origin, [&] {
+        if (holding.load()) {
+            ++holds;
+            Sleep(HOLD_MS);
+        }
+    });
     ASSERT_EQ(testing::wait_for_recording(folder_), "");
     // Every wake while the tone plays is held.
     holding = true;
     ASSERT_EQ(testing::play_tone(folder_, TONE_HZ, 2.5), "");
     holding = false;
     EXPECT_GE(holds.load(), 3);
-    const Track track = finish_track(std::move(*capture), origin);
+    const Track track = finish_track(std::move(capture), origin);
     const auto stretches = loud_stretches(track.left);
     ASSERT_EQ(stretches.size(), 1u) << "the tone was split";
     expect_tone(track.left, stretches[0], 1.0, 2.55);
@@ -217,9 +269,8 @@ TEST_F(PulseCapture, AToneStaysWholeWhenTheDrainIsHeld)
 // loopback endpoint does while nothing plays.
 TEST_F(PulseCapture, ASilentStretchKeepsTheTrackAsLongAsTheCapture)
 {
-    const auto origin = std::chrono::steady_clock::now();
-    auto capture = spawn_audio_capture(AudioSource::Microphone, { .origin = origin });
-    ASSERT_TRUE(capture);
+    const auto origin = Clock::now();
+    AudioCapture capture = spawn_microphone(origin);
     ASSERT_EQ(testing::wait_for_recording(folder_), "");
     ASSERT_EQ(testing::play_tone(folder_, TONE_HZ, 1.5), "");
     ASSERT_EQ(testing::suspend_sink(folder_, true), "");
@@ -227,7 +278,7 @@ TEST_F(PulseCapture, ASilentStretchKeepsTheTrackAsLongAsTheCapture)
     Sleep(2000);
     ASSERT_EQ(testing::suspend_sink(folder_, false), "");
     ASSERT_EQ(testing::play_tone(folder_, TONE_HZ, 1), "");
-    const Track track = finish_track(std::move(*capture), origin);
+    const Track track = finish_track(std::move(capture), origin);
     // Without the silence the track would lack the suspended stretch and the
     // device's late start.
     const auto stretches = loud_stretches(track.left);
@@ -236,6 +287,83 @@ TEST_F(PulseCapture, ASilentStretchKeepsTheTrackAsLongAsTheCapture)
     expect_tone(track.left, stretches[1], 0.5, 1.05);
     const double gap = static_cast<double>(stretches[1].first - stretches[0].second) / FRAMES_PER_SECOND;
     EXPECT_GE(gap, 1.8);
+}
+
+// A gap of about a tenth of a second, longer than the capture lets pass as
+// jitter, in a tone: the device captured nothing while the sink was
+// suspended, and the track keeps that time as silence where it fell, with
+// the tone on both sides at the instants the test saw it play.
+TEST_F(PulseCapture, AShortGapInAToneIsFilledWhereItHappened)
+{
+    constexpr double TONE_SECONDS = 3;
+    constexpr double GAP_SECONDS = 0.1;
+    const auto origin = Clock::now();
+    AudioCapture capture = spawn_microphone(origin);
+    ASSERT_EQ(testing::wait_for_recording(folder_), "");
+    const auto played = Clock::now();
+    auto tone = std::async(std::launch::async, [&] { return testing::play_tone(folder_, TONE_HZ, TONE_SECONDS); });
+    ASSERT_EQ(testing::wait_for_sound(folder_), "");
+    const auto heard = Clock::now();
+    ASSERT_EQ(testing::suspend_sink_for(folder_, GAP_SECONDS), "");
+    const auto resumed = Clock::now();
+    ASSERT_EQ(tone.get(), "");
+    const Track track = finish_track(std::move(capture), origin);
+
+    const auto stretches = loud_stretches(track.left);
+    ASSERT_EQ(stretches.size(), 2u) << "loud stretches:" << describe(stretches);
+    // The tone began after the test started it and before the test heard it.
+    const double onset = seconds_at(stretches[0].first);
+    EXPECT_GE(onset, seconds_between(origin, played) - PLACE_TOLERANCE_SECONDS);
+    EXPECT_LE(onset, seconds_between(origin, heard) + PLACE_TOLERANCE_SECONDS);
+    // The gap lies within the suspension's call and lasts at least as long as the sink slept.
+    const double gap_start = seconds_at(stretches[0].second);
+    const double gap_end = seconds_at(stretches[1].first);
+    EXPECT_GE(gap_start, seconds_between(origin, heard) - PLACE_TOLERANCE_SECONDS);
+    EXPECT_LE(gap_end, seconds_between(origin, resumed) + PLACE_TOLERANCE_SECONDS);
+    EXPECT_GE(gap_end - gap_start, GAP_SECONDS - 0.01);
+    // The gap took none of the tone.
+    const double tone_seconds
+        = seconds_at(stretches[0].second - stretches[0].first + stretches[1].second - stretches[1].first);
+    EXPECT_GE(tone_seconds, TONE_SECONDS - 0.05);
+    EXPECT_LE(tone_seconds, TONE_SECONDS + 0.1);
+}
+
+// A stop while paused ends the track where the pause began, however late the
+// capture thread takes its last packets after the stop; the tone played
+// while paused is left out.
+TEST_F(PulseCapture, AStopWhilePausedEndsTheTrackAtThePause)
+{
+    constexpr DWORD HOLD_MS = 300;
+    std::atomic<bool> stopping { false };
+    std::atomic<bool> held { false };
+    const auto origin = Clock::now();
+    // Once stopping, the thread's next wake waits until the stop has been
+    // read (the second instant, after the pause's) and then some more, as a
+    // thread that a busy machine leaves without a core does.
+    AudioCapture capture = spawn_microphone(origin, [&] {
+        if (!stopping.load() || held.exchange(true))
+            return;
+        testing::wait_until([&] { return clock_reads_.instants().size() >= 2; });
+        Sleep(HOLD_MS);
+    });
+    ASSERT_EQ(testing::wait_for_recording(folder_), "");
+    ASSERT_EQ(testing::play_tone(folder_, TONE_HZ, 1.5), "");
+    capture.set_paused(true);
+    ASSERT_EQ(testing::play_tone(folder_, TONE_HZ, 0.5), "");
+    stopping = true;
+    ASSERT_TRUE(testing::wait_until([&] { return held.load(); }));
+    const std::string wav = temp_ / "mic.wav";
+    const Result<bool> written = finish_audio_wav(std::move(capture), wav);
+    ASSERT_TRUE(written && *written) << (written ? "no samples" : written.error().text());
+
+    const auto instants = clock_reads_.instants();
+    ASSERT_EQ(instants.size(), 2u) << "the pause and the stop";
+    const Track track = read_track(wav);
+    // Within one packet: the one that was being captured when the pause came.
+    EXPECT_NEAR(track_seconds(track), seconds_between(origin, instants[0]), 0.01);
+    const auto stretches = loud_stretches(track.left);
+    ASSERT_EQ(stretches.size(), 1u);
+    expect_tone(track.left, stretches[0], 0.5, 1.55);
 }
 
 TEST_F(PulseCapture, ACapturePausedThroughoutWritesNoFile)
@@ -256,7 +384,17 @@ TEST_F(PulseCapture, ACapturePausedThroughoutWritesNoFile)
 TEST_F(PulseCapture, DestroyingARunningCaptureEndsItsThreadPromptly)
 {
     std::atomic<int> wakes { 0 };
-    auto dropped = spawn_audio_capture(AudioSource::Microphone, { .before_drain = [&] { ++wakes; } });
+    // Read where the capture reads its stop instant, right before it sets
+    // its stop flag, so that the test's own thread may wait for a core
+    // anywhere without the count growing.
+    std::atomic<int> wakes_at_stop { -1 };
+    auto dropped = spawn_audio_capture(AudioSource::Microphone,
+        { .before_drain = [&] { ++wakes; },
+            .clock =
+                [&] {
+                    wakes_at_stop = wakes.load();
+                    return Clock::now();
+                } });
     auto kept = spawn_audio_capture(AudioSource::Microphone);
     ASSERT_TRUE(dropped);
     ASSERT_TRUE(kept);
@@ -264,9 +402,7 @@ TEST_F(PulseCapture, DestroyingARunningCaptureEndsItsThreadPromptly)
     ASSERT_EQ(testing::play_tone(folder_, TONE_HZ, 2), "");
 
     std::atomic<bool> destroyed { false };
-    std::atomic<int> wakes_before { 0 };
     std::thread destroyer([&] {
-        wakes_before = wakes.load();
         {
             const AudioCapture gone = std::move(*dropped);
         }
@@ -279,10 +415,9 @@ TEST_F(PulseCapture, DestroyingARunningCaptureEndsItsThreadPromptly)
     }
     destroyer.join();
     // The thread ends at its next wake: at most the one it was in when the
-    // count was read right before the destruction and the one after, however
-    // long the machine took.
-    EXPECT_LE(wakes.load() - wakes_before, 2);
-    EXPECT_GT(wakes_before, 0);
+    // stop came and the one after, however long the machine took.
+    EXPECT_LE(wakes.load() - wakes_at_stop, 2);
+    EXPECT_GT(wakes_at_stop, 0);
 
     // The device delivered all along, so the dropped capture was in its loop too.
     const std::string wav = temp_ / "kept.wav";

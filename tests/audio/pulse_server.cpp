@@ -64,10 +64,9 @@ PulseServer::~PulseServer()
 std::string PulseServer::start()
 {
     started_ = true;
-    const std::optional<int> code = run_script({ "start", folder_ }, 30s);
-    if (code == 127)
-        return "missing";
-    return describe("starting PulseAudio", code);
+    const std::optional<LinuxRun> run = run_script_with_output({ "start", folder_ }, 30s);
+    const std::string failure = describe("starting PulseAudio", run ? std::optional(run->exit_code) : std::nullopt);
+    return failure.empty() || !run ? failure : failure + ": " + run->output;
 }
 
 PulseServer::Run PulseServer::run_this_program(const std::vector<std::string>& arguments)
@@ -102,9 +101,19 @@ std::string wait_for_recording(const std::string& folder)
     return describe("waiting for a recording stream", run_script({ "wait-recording", folder }, 30s));
 }
 
+std::string wait_for_sound(const std::string& folder)
+{
+    return describe("waiting for a sound", run_script({ "wait-audible", folder }, 30s));
+}
+
 std::string suspend_sink(const std::string& folder, bool suspended)
 {
     return describe("suspending the sink", run_script({ "suspend", folder, suspended ? "1" : "0" }, 20s));
+}
+
+std::string suspend_sink_for(const std::string& folder, double seconds)
+{
+    return describe("suspending the sink for a while", run_script({ "gap", folder, std::to_string(seconds) }, 20s));
 }
 
 } // namespace frameloft::testing

@@ -20,8 +20,9 @@ public:
     PulseServer(const PulseServer&) = delete;
     PulseServer& operator=(const PulseServer&) = delete;
 
-    // "" once the server answers; "missing" when pulseaudio is not installed;
-    // otherwise what went wrong.
+    // "" once the server answers; otherwise what went wrong, the script's
+    // own words among it (a missing program is such a failure too: the
+    // machine's setup installs them).
     [[nodiscard]] std::string start();
 
     // Runs this test program with the arguments and the server in its
@@ -44,10 +45,18 @@ std::string pulse_folder_of_this_run();
 // played: "" on success, else what went wrong.
 [[nodiscard]] std::string play_tone(const std::string& folder, int hz, double seconds);
 
-// Returns once a program records from the server in `folder`.
+// Returns once a program records from the server in `folder`, its stream started.
 [[nodiscard]] std::string wait_for_recording(const std::string& folder);
+
+// Returns once the sink of the server in `folder` plays a loud sound, as its
+// monitor hears it.
+[[nodiscard]] std::string wait_for_sound(const std::string& folder);
 
 // Suspends the sink (its monitor then delivers nothing) or resumes it.
 [[nodiscard]] std::string suspend_sink(const std::string& folder, bool suspended);
+
+// Suspends the sink for about `seconds` and resumes it: a gap in what its
+// monitor delivers.
+[[nodiscard]] std::string suspend_sink_for(const std::string& folder, double seconds);
 
 } // namespace frameloft::testing

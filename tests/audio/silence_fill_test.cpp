@@ -55,10 +55,13 @@ TEST(SilenceFill, PlacesEachPacketWhereTheDeviceCapturedIt)
             { { 0, 480, {} }, { 310, 480, { .silence = 14400 } }, { 310, 480, { .retract = 480, .retract_at = 480 } },
                 { 311, 480, { .retract = 432, .retract_at = 480 } } },
             320, 15360 },
-        { "a remainder within the tolerance is taken back too",
-            { { 0, 480, {} }, { 310, 480, { .silence = 14400 } },
-                { 70, 480, { .retract = 14400, .retract_at = 480 } } },
-            80, 3840 },
+        // A real gap, then a packet stamped within the jitter before its
+        // time: the fill is shortened by that much and stays before the sound
+        // that followed the gap, which runs on unbroken.
+        { "a real gap keeps its fill when a packet after it is stamped early",
+            { { 0, 480, {} }, { 10, 480, {} }, { 20, 480, {} }, { 90, 480, { .silence = 2880 } },
+                { 90, 480, { .retract = 480, .retract_at = 1440 } }, { 110, 480, {} }, { 120, 480, {} } },
+            130, 6240 },
         { "no more is taken back than was filled",
             { { 100, 480, { .silence = 4800 } }, { 90, 9600, { .retract = 960, .retract_at = 0 } },
                 { 90, 480, { .retract = 3840, .retract_at = 0 } } },
@@ -93,26 +96,37 @@ TEST(SilenceFill, CountsWholeFramesOfLongCaptures)
     EXPECT_EQ(fill.length_at_stop(60'001'000'000), 60u * 48000 + 48);
 }
 
-struct Tick {
-    std::int64_t now_ms;
-    bool paused;
-    std::int64_t paused_ms;
-};
-
-TEST(PausedClock, CountsOnlyTheTimeOfPausedWakes)
+TEST(PauseTimeline, LeavesOutOnlyThePausedTimeBeforeAnInstant)
 {
-    const std::vector<Tick> ticks = {
-        { 1100, false, 0 }, // started at 1000
-        { 1200, true, 100 }, // the stretch that ends in a paused wake is paused
-        { 1900, true, 800 },
-        { 2000, false, 800 },
-        { 2000, true, 800 }, // no time passed
-        { 1990, true, 800 }, // a clock that steps back counts nothing
-        { 2500, false, 800 },
+    PauseTimeline pauses;
+    EXPECT_FALSE(pauses.paused());
+    EXPECT_EQ(pauses.paused_before(5000 * MS), 0);
+    pauses.set(1000 * MS, true);
+    pauses.set(1200 * MS, false);
+    pauses.set(1300 * MS, false); // no change: nothing to end
+    pauses.set(1500 * MS, true);
+    pauses.set(1600 * MS, true); // no change: the pause began at 1500
+    EXPECT_TRUE(pauses.paused());
+    const struct {
+        std::int64_t at_ms;
+        bool paused;
+        std::int64_t paused_before_ms;
+    } instants[] = {
+        { 999, false, 0 },
+        { 1000, true, 0 },
+        { 1100, true, 100 },
+        { 1199, true, 199 },
+        { 1200, false, 200 },
+        { 1499, false, 200 },
+        { 1500, true, 200 },
+        // A stop while paused: the pause counts up to the stop, not beyond.
+        { 2000, true, 700 },
     };
-    PausedClock clock(1000 * MS);
-    for (const Tick& tick : ticks)
-        EXPECT_EQ(clock.tick(tick.now_ms * MS, tick.paused), tick.paused_ms * MS) << "at " << tick.now_ms;
+    for (const auto& instant : instants) {
+        SCOPED_TRACE(instant.at_ms);
+        EXPECT_EQ(pauses.paused_at(instant.at_ms * MS), instant.paused);
+        EXPECT_EQ(pauses.paused_before(instant.at_ms * MS), instant.paused_before_ms * MS);
+    }
 }
 
 } // namespace

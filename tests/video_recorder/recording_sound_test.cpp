@@ -5,6 +5,9 @@
 #include "stand_in.hpp"
 #include "support/temp_folder.hpp"
 #include "support/wait_until.hpp"
+#include "video_recorder/recording_flags.hpp"
+
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
@@ -25,15 +28,34 @@ TEST(RecordingSound, TestsPassWithAPrivateServer)
     if (!pulse_folder_of_this_run().empty())
         GTEST_SKIP() << "already running under the private server";
     PulseServer server;
-    const std::string started = server.start();
-    if (started == "missing")
-        GTEST_SKIP() << "pulseaudio and pactl are not installed";
-    ASSERT_EQ(started, "");
+    ASSERT_EQ(server.start(), "");
     const auto run = server.run_this_program({ "--gtest_filter=RecordingUnderPulse.*" });
     std::printf("%s\n", run.output.c_str());
     ASSERT_TRUE(run.exit_code.has_value()) << "the run under the server did not end";
     EXPECT_EQ(*run.exit_code, 0);
-    EXPECT_NE(run.output.find("[  PASSED  ] 3 tests"), std::string::npos);
+    // Every test of RecordingUnderPulse ran and passed: none skipped, none missing.
+    EXPECT_NE(run.output.find("[  PASSED  ] 4 tests."), std::string::npos);
+    EXPECT_EQ(run.output.find("[  SKIPPED ]"), std::string::npos);
+    EXPECT_EQ(run.output.find("[  FAILED  ]"), std::string::npos);
+}
+
+// The private memory that the process has committed. Windows counts it as
+// GetProcessMemoryInfo's PrivateUsage, which Wine leaves at 0: the committed
+// private regions of the address space are the same memory.
+size_t committed_private_bytes()
+{
+    size_t committed = 0;
+    const char* address = nullptr;
+    MEMORY_BASIC_INFORMATION region;
+    while (VirtualQuery(address, &region, sizeof region) == sizeof region) {
+        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE)
+            committed += region.RegionSize;
+        const char* next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
+        if (next <= address)
+            break;
+        address = next;
+    }
+    return committed;
 }
 
 class RecordingUnderPulse : public RecordingSession {
@@ -105,6 +127,33 @@ TEST_F(RecordingUnderPulse, MicrophoneIsMuxedAsAacAsLongAsTheVideo)
     EXPECT_GE(media->audio_seconds, media->video_seconds - 0.1)
         << media->video_frames << " frames, " << media->video_seconds << " s of video";
     EXPECT_NEAR(media->audio_seconds, media->video_seconds, 0.5);
+}
+
+// Both sources at once: what the sound captures commit stays small. The
+// frames of this 400 × 300 region are 0.5 MB each, and at most two are in
+// flight to ffmpeg.exe.
+TEST_F(RecordingUnderPulse, BothSourcesCommitLittleMemory)
+{
+    constexpr double LIMIT_MB = 32;
+    use_ffmpeg_folder(real_ffmpeg_folder());
+    save(VideoSettings { .max_fps = 30, .record_system_audio = true, .record_mic_audio = true }, false, false);
+    AnimatedWindow window;
+    ASSERT_EQ(window.point_at(), "");
+    const size_t before = committed_private_bytes();
+    RecordingRun run(REGION, config, { .max_seconds = 30 }, nullptr);
+    // The microphone's stream has started, so its capture has made its
+    // buffers. (Under Wine the system sound's capture ends before it makes
+    // any: loopback is missing.)
+    const std::string listening = wait_for_recording(pulse_folder_of_this_run());
+    const size_t during = committed_private_bytes();
+    recording_stop.exchange(true);
+    const RecordingOutcome outcome = run.finish();
+    ASSERT_EQ(listening, "");
+    ASSERT_TRUE(outcome.result.ok()) << outcome.result.error().text();
+    const double growth_mb = (static_cast<double>(during) - static_cast<double>(before)) / (1 << 20);
+    std::printf("committed private memory: %.1f MiB before the recording, %.1f MiB during it\n",
+        before / double(1 << 20), during / double(1 << 20));
+    EXPECT_LT(growth_mb, LIMIT_MB);
 }
 
 TEST_F(RecordingUnderPulse, SoundSwitchedOffUploadsTheVideoAlone)
