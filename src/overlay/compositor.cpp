@@ -9,18 +9,11 @@
 namespace frameloft {
 namespace {
 
-struct LibraryTraits {
-    using Handle = HMODULE;
-    static Handle invalid() { return nullptr; }
-    static void close(Handle h) { FreeLibrary(h); }
-};
-using UniqueLibrary = Unique<LibraryTraits>;
-
 // Calls a function of dwmapi.dll; nullopt when the system has no such DLL or function.
 template <class Function, class... Arguments>
 std::optional<HRESULT> call_dwmapi(const char* name, Arguments... arguments)
 {
-    const UniqueLibrary dwmapi(LoadLibraryExW(L"dwmapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+    const UniqueModule dwmapi(LoadLibraryExW(L"dwmapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
     if (!dwmapi)
         return std::nullopt;
     auto* function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(dwmapi.get(), name)));
