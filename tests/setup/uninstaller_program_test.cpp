@@ -21,11 +21,6 @@ using namespace testing;
 const char* const CONFIRMATION = "Uninstall Frameloft";
 const char* const FINAL = "Frameloft Uninstall";
 
-std::string installed(const std::string& name)
-{
-    return std::string(INSTALL_DIR) + "\\" + name;
-}
-
 void make_file(const std::string& path)
 {
     std::filesystem::create_directories(std::filesystem::path(to_wide(parent_folder(path))));
@@ -81,7 +76,9 @@ TEST_F(UninstallerProgramTest, NoInTheConfirmationChangesNothing)
     EXPECT_TRUE(path_exists(root / "profile\\Desktop\\Frameloft.lnk"));
 }
 
-TEST_F(UninstallerProgramTest, YesRemovesShortcutsEntryAndFilesThenTheFolderAfterTheFinalBox)
+// The folder's removal is started before the final box, and held until the
+// uninstaller is done: it runs only once the box has been closed.
+TEST_F(UninstallerProgramTest, YesRemovesShortcutsEntryAndFilesThenTheFolderOnceTheUninstallerIsDone)
 {
     const UniqueHandle process = start_program(uninstaller, {});
     const auto confirmation = wait_for_message_box(CONFIRMATION);
@@ -90,6 +87,7 @@ TEST_F(UninstallerProgramTest, YesRemovesShortcutsEntryAndFilesThenTheFolderAfte
 
     const auto final_box = wait_for_message_box(FINAL);
     ASSERT_TRUE(final_box);
+    const uint64_t box_seen = system_time_now();
     EXPECT_EQ(final_box->text, "Frameloft was successfully removed from your computer.");
     EXPECT_EQ(read_box_look(*final_box), (BoxLook { { IDOK }, BoxIcon::information }));
     EXPECT_EQ(tool_runs(log),
@@ -113,15 +111,19 @@ TEST_F(UninstallerProgramTest, YesRemovesShortcutsEntryAndFilesThenTheFolderAfte
     EXPECT_TRUE(path_exists(root / "profile\\OneDrive\\Desktop\\Frameloft.lnk"));
     EXPECT_TRUE(path_exists(app_data.file("config.toml")));
 
+    const uint64_t box_closed = system_time_now();
     press_button(*final_box, IDOK);
     ASSERT_TRUE(wait_for_exit(process));
-    // The removal is started without waiting for it.
+    // The removal is not waited for.
     ASSERT_TRUE(wait_until([&] { return stand_in_runs(log).size() == 6; }));
     const StandInRun removal = stand_in_runs(log).back();
     EXPECT_EQ(removal.tool, "cmd");
     EXPECT_EQ(removal.command_line,
         "cmd /c start \"\" /b cmd.exe /c \"cmd.exe /c timeout /t 2 /nobreak > NUL & rmdir /s /q \"C:\\Program "
         "Files\\frameloft\"\"");
+    EXPECT_EQ(removal.current_folder, tools.folder());
+    EXPECT_LT(removal.created, box_seen);
+    EXPECT_GT(removal.ran, box_closed);
 }
 
 TEST_F(UninstallerProgramTest, ANotElevatedUninstallerAsksAgainInTheCopyItStartsAndStartsOnlyOne)
