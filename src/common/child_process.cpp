@@ -20,6 +20,16 @@ struct Started {
     UniqueHandle thread;
 };
 
+// CreateProcessW, handing the child this process's inheritable handles or none.
+MakeProcess create_process(BOOL inherit_handles)
+{
+    return [inherit_handles](const wchar_t* application, wchar_t* command_line, DWORD creation_flags,
+               const wchar_t* current_folder, STARTUPINFOW& startup, PROCESS_INFORMATION& started) {
+        return CreateProcessW(application, command_line, nullptr, nullptr, inherit_handles, creation_flags, nullptr,
+            current_folder, &startup, &started);
+    };
+}
+
 std::optional<Started> start(const MakeProcess& make, const std::string& program, const std::string& command_line_text,
     DWORD creation_flags, STARTUPINFOW& startup, const std::string& working_folder)
 {
@@ -35,21 +45,16 @@ std::optional<Started> start(const MakeProcess& make, const std::string& program
     return Started { UniqueHandle(started.hProcess), UniqueHandle(started.hThread) };
 }
 
-std::optional<Started> start_plain(
-    const std::string& program, const std::string& command_line, DWORD creation_flags, const std::string& folder)
+// A start with no start-up information: made by the call given, or by
+// CreateProcessW handing the child no handle.
+std::optional<Started> start_plain(const MakeProcess& make, const std::string& program, const std::string& command_line,
+    DWORD creation_flags, const std::string& folder)
 {
     STARTUPINFOW startup { .cb = sizeof(STARTUPINFOW) };
-    return start(make_plain_process, program, command_line, creation_flags, startup, folder);
+    return start(make ? make : create_process(FALSE), program, command_line, creation_flags, startup, folder);
 }
 
 } // namespace
-
-BOOL make_plain_process(const wchar_t* application, wchar_t* command_line, DWORD creation_flags,
-    const wchar_t* current_folder, STARTUPINFOW& startup, PROCESS_INFORMATION& started)
-{
-    return CreateProcessW(application, command_line, nullptr, nullptr, FALSE, creation_flags, nullptr, current_folder,
-        &startup, &started);
-}
 
 std::optional<uint32_t> run_hidden_and_wait(
     const std::string& program, const std::string& command_line, const std::string& working_folder)
@@ -62,12 +67,7 @@ std::optional<uint32_t> run_hidden_and_wait(
     startup.hStdInput = input.get();
     startup.hStdOutput = output.get();
     startup.hStdError = output.get();
-    const MakeProcess inheriting_streams
-        = [](const wchar_t* application, wchar_t* line, DWORD flags, const wchar_t* folder, STARTUPINFOW& info,
-              PROCESS_INFORMATION& started) {
-              return CreateProcessW(application, line, nullptr, nullptr, TRUE, flags, nullptr, folder, &info, &started);
-          };
-    const auto child = start(inheriting_streams, program, command_line, CREATE_NO_WINDOW, startup, working_folder);
+    const auto child = start(create_process(TRUE), program, command_line, CREATE_NO_WINDOW, startup, working_folder);
     if (!child)
         return std::nullopt;
     WaitForSingleObject(child->process.get(), INFINITE);
@@ -80,15 +80,14 @@ std::optional<uint32_t> run_hidden_and_wait(
 bool start_detached(const std::string& program, const std::vector<std::string>& arguments, uint32_t creation_flags,
     const std::string& working_folder, const MakeProcess& make)
 {
-    STARTUPINFOW startup { .cb = sizeof(STARTUPINFOW) };
-    return start(make, program, join_command_line(program, arguments), creation_flags, startup, working_folder)
+    return start_plain(make, program, join_command_line(program, arguments), creation_flags, working_folder)
         .has_value();
 }
 
 bool start_command_line_detached(const std::string& program, const std::string& command_line, uint32_t creation_flags,
     const std::string& working_folder)
 {
-    return start_plain(program, command_line, creation_flags, working_folder).has_value();
+    return start_plain({}, program, command_line, creation_flags, working_folder).has_value();
 }
 
 HeldProcess::HeldProcess(UniqueHandle thread)
@@ -105,7 +104,7 @@ HeldProcess::~HeldProcess()
 std::optional<HeldProcess> start_command_line_held(const std::string& program, const std::string& command_line,
     uint32_t creation_flags, const std::string& working_folder)
 {
-    auto started = start_plain(program, command_line, creation_flags | CREATE_SUSPENDED, working_folder);
+    auto started = start_plain({}, program, command_line, creation_flags | CREATE_SUSPENDED, working_folder);
     if (!started)
         return std::nullopt;
     return HeldProcess(std::move(started->thread));

@@ -23,11 +23,6 @@ namespace frameloft {
 using MakeProcess = std::function<BOOL(const wchar_t* application, wchar_t* command_line, DWORD creation_flags,
     const wchar_t* current_folder, STARTUPINFOW& startup, PROCESS_INFORMATION& started)>;
 
-// CreateProcessW with no handle inherited: the call of every start that names
-// no other.
-BOOL make_plain_process(const wchar_t* application, wchar_t* command_line, DWORD creation_flags,
-    const wchar_t* current_folder, STARTUPINFOW& startup, PROCESS_INFORMATION& started);
-
 // Runs a program without a console window, with an empty standard input and its
 // output thrown away, and waits for it. Returns its exit code, or nullopt when
 // it could not be started.
@@ -35,9 +30,11 @@ std::optional<uint32_t> run_hidden_and_wait(
     const std::string& program, const std::string& command_line, const std::string& working_folder);
 
 // Starts a program with its arguments and lets it go: its handles are closed at
-// once and it is never waited for. False when it could not be started.
+// once and it is never waited for. The process is made by the call given, or,
+// without one, by CreateProcessW handing it no handle. False when it could not
+// be started.
 bool start_detached(const std::string& program, const std::vector<std::string>& arguments, uint32_t creation_flags,
-    const std::string& working_folder = {}, const MakeProcess& make = make_plain_process);
+    const std::string& working_folder = {}, const MakeProcess& make = {});
 
 // The same for a command line written out whole, for programs such as cmd that
 // read their command line by rules of their own.

@@ -292,7 +292,12 @@ TEST_F(InstallerProgramTest, InstallThenUninstallRunsOnlyTheSystemsToolsLoadsNoP
     plant(std::string(INSTALL_DIR), PLANTED[1].dlls);
 
     const UniqueHandle installation = start_program(installer, {}, current);
-    const auto box = wait_for_message_box("Frameloft Setup - Installation Complete", 240s);
+    // An installer that loaded a planted DLL fails at its first call into it.
+    const auto complete = [] { return FindWindowW(L"#32770", L"Frameloft Setup - Installation Complete"); };
+    ASSERT_TRUE(
+        wait_until([&] { return complete() || !marks_in(marks).empty() || wait_for_exit(installation, 0ms); }, 240s));
+    ASSERT_EQ(marks_in(marks), std::set<std::string> {});
+    const auto box = wait_for_message_box("Frameloft Setup - Installation Complete");
     ASSERT_TRUE(box);
     press_button(*box, IDOK);
     ASSERT_TRUE(wait_until([] { return settings_window() != nullptr; }, 60s));

@@ -308,6 +308,9 @@ TEST_F(InstallerTest, TheProgramsStartWithTheRightsOfTheUserWhoRanTheInstaller)
         { "net session passes, token not elevated", { "setup.exe" }, L"0", false, std::nullopt, true, 0,
             { start("own", "frameloft.exe", " --daemon"), complete, start("own", "frameloft-settings.exe") } },
     };
+    // No shortcuts to make, so that each installation is quick.
+    std::filesystem::remove_all(std::filesystem::path(to_wide(root / "profile\\Desktop")));
+    const ScopedVariable no_program_data(L"ProgramData", std::nullopt);
     for (const Case& c : cases) {
         remove_install_dir();
         // A present ffmpeg.exe keeps each installation from fetching one.

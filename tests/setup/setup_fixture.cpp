@@ -225,6 +225,38 @@ bool program_runs(const std::string& path)
     return false;
 }
 
+std::vector<DWORD> started_processes(DWORD parent)
+{
+    std::vector<DWORD> children;
+    const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry { .dwSize = sizeof(PROCESSENTRY32W) };
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry))
+        if (entry.th32ParentProcessID == parent && entry.th32ProcessID != parent)
+            children.push_back(entry.th32ProcessID);
+    return children;
+}
+
+bool is_held(DWORD process)
+{
+    const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    THREADENTRY32 entry { .dwSize = sizeof(THREADENTRY32) };
+    bool any = false;
+    for (BOOL more = Thread32First(snapshot.get(), &entry); more; more = Thread32Next(snapshot.get(), &entry)) {
+        if (entry.th32OwnerProcessID != process)
+            continue;
+        // A thread's suspend count, read by raising it and lowering it again.
+        const UniqueHandle thread(OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID));
+        const DWORD suspended = thread ? SuspendThread(thread.get()) : DWORD(-1);
+        if (suspended == DWORD(-1))
+            return false;
+        ResumeThread(thread.get());
+        if (suspended == 0)
+            return false;
+        any = true;
+    }
+    return any;
+}
+
 PlayedShell::PlayedShell()
     : window_(CreateWindowW(L"STATIC", L"Desktop shell", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr))
     , played_(window_ && SetShellWindow(window_))

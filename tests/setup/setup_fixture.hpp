@@ -65,6 +65,13 @@ private:
 // True when a process runs from this program file (its full path).
 bool program_runs(const std::string& path);
 
+// The ids of the running processes that a process started.
+std::vector<DWORD> started_processes(DWORD parent);
+
+// True when the process runs none of its threads yet: it was started
+// suspended and has not been let go.
+bool is_held(DWORD process);
+
 // This test process plays the desktop shell while the value lives: its window
 // is the shell window, whose process's token the elevated installer starts
 // the programs with.

@@ -88,6 +88,9 @@ TEST_F(UninstallerProgramTest, YesRemovesShortcutsEntryAndFilesThenTheFolderOnce
     const auto final_box = wait_for_message_box(FINAL);
     ASSERT_TRUE(final_box);
     const uint64_t box_seen = system_time_now();
+    const std::vector<DWORD> started = started_processes(GetProcessId(process.get()));
+    ASSERT_EQ(started.size(), 1u) << "the removal is not started before the final box";
+    EXPECT_TRUE(is_held(started[0]));
     EXPECT_EQ(final_box->text, "Frameloft was successfully removed from your computer.");
     EXPECT_EQ(read_box_look(*final_box), (BoxLook { { IDOK }, BoxIcon::information }));
     EXPECT_EQ(tool_runs(log),
@@ -124,6 +127,31 @@ TEST_F(UninstallerProgramTest, YesRemovesShortcutsEntryAndFilesThenTheFolderOnce
     EXPECT_EQ(removal.current_folder, tools.folder());
     EXPECT_LT(removal.created, box_seen);
     EXPECT_GT(removal.ran, box_closed);
+}
+
+// Without the system folder no tool is started, nor the folder's removal: a
+// bare name would be looked up in the uninstaller's current folder, here the
+// program folder, as its Start-menu shortcut has it. The elevation test cannot
+// run either, so the copy that the uninstaller starts asks again.
+TEST_F(UninstallerProgramTest, WithoutTheSystemFolderNoToolAndNoRemovalStarts)
+{
+    const ScopedVariable no_system_folder(TOOL_FOLDER_VARIABLE, L"");
+    place_tool_stand_ins(std::string(INSTALL_DIR));
+    const ProgramTree run(uninstaller, {}, std::string(INSTALL_DIR));
+    const auto first = wait_for_message_box(CONFIRMATION);
+    ASSERT_TRUE(first);
+    press_button(*first, IDYES);
+    ASSERT_TRUE(wait_for_exit(run.process()));
+    const auto second = wait_for_message_box(CONFIRMATION);
+    ASSERT_TRUE(second);
+    press_button(*second, IDYES);
+    const auto final_box = wait_for_message_box(FINAL);
+    ASSERT_TRUE(final_box);
+    press_button(*final_box, IDOK);
+    ASSERT_TRUE(run.wait_for_all());
+    EXPECT_EQ(stand_in_runs(log).size(), 0u);
+    EXPECT_FALSE(path_exists(installed("frameloft.exe")));
+    EXPECT_TRUE(path_exists(installed("uninstall.exe")));
 }
 
 TEST_F(UninstallerProgramTest, ANotElevatedUninstallerAsksAgainInTheCopyItStartsAndStartsOnlyOne)

@@ -25,6 +25,13 @@ std::vector<StandInRun> stand_in_runs(const std::string& log)
     return runs;
 }
 
+void PrintTo(const ToolRun& run, std::ostream* out)
+{
+    *out << run.tool;
+    for (const std::string& argument : run.arguments)
+        *out << " [" << argument << "]";
+}
+
 std::vector<ToolRun> tool_runs(const std::string& log)
 {
     std::vector<ToolRun> runs;

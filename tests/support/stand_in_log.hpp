@@ -3,6 +3,7 @@
 #include "support/file_time.hpp"
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ struct ToolRun {
     std::vector<std::string> arguments;
     bool operator==(const ToolRun&) const = default;
 };
+void PrintTo(const ToolRun& run, std::ostream* out);
 
 // The runs logged in a file as tool and arguments, in order.
 std::vector<ToolRun> tool_runs(const std::string& log);
