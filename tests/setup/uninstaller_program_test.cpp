@@ -48,6 +48,23 @@ protected:
     }
     void TearDown() override { remove_install_dir(); }
 
+    // Yes in the confirmation of the uninstaller that the test started, which
+    // then starts its elevated copy and ends; Yes again in the copy's, and OK
+    // in its final box.
+    static void confirm_in_both_copies(const UniqueHandle& first_copy)
+    {
+        const auto first = wait_for_message_box(CONFIRMATION);
+        ASSERT_TRUE(first);
+        press_button(*first, IDYES);
+        ASSERT_TRUE(wait_for_exit(first_copy));
+        const auto second = wait_for_message_box(CONFIRMATION);
+        ASSERT_TRUE(second);
+        press_button(*second, IDYES);
+        const auto final_box = wait_for_message_box(FINAL);
+        ASSERT_TRUE(final_box);
+        press_button(*final_box, IDOK);
+    }
+
     StandInTools tools;
     TempFolder root;
     ScopedAppData app_data;
@@ -138,16 +155,7 @@ TEST_F(UninstallerProgramTest, WithoutTheSystemFolderNoToolAndNoRemovalStarts)
     const ScopedVariable no_system_folder(TOOL_FOLDER_VARIABLE, L"");
     place_tool_stand_ins(std::string(INSTALL_DIR));
     const ProgramTree run(uninstaller, {}, std::string(INSTALL_DIR));
-    const auto first = wait_for_message_box(CONFIRMATION);
-    ASSERT_TRUE(first);
-    press_button(*first, IDYES);
-    ASSERT_TRUE(wait_for_exit(run.process()));
-    const auto second = wait_for_message_box(CONFIRMATION);
-    ASSERT_TRUE(second);
-    press_button(*second, IDYES);
-    const auto final_box = wait_for_message_box(FINAL);
-    ASSERT_TRUE(final_box);
-    press_button(*final_box, IDOK);
+    ASSERT_NO_FATAL_FAILURE(confirm_in_both_copies(run.process()));
     ASSERT_TRUE(run.wait_for_all());
     EXPECT_EQ(stand_in_runs(log).size(), 0u);
     EXPECT_FALSE(path_exists(installed("frameloft.exe")));
@@ -158,18 +166,8 @@ TEST_F(UninstallerProgramTest, ANotElevatedUninstallerAsksAgainInTheCopyItStarts
 {
     ScopedVariable not_elevated(L"FRAMELOFT_STAND_IN_EXIT_NET", L"2");
     const UniqueHandle process = start_program(uninstaller, {});
-    const auto first = wait_for_message_box(CONFIRMATION);
-    ASSERT_TRUE(first);
-    press_button(*first, IDYES);
-    ASSERT_TRUE(wait_for_exit(process));
-
     // The elevated copy asks again and then goes on without testing again.
-    const auto second = wait_for_message_box(CONFIRMATION);
-    ASSERT_TRUE(second);
-    press_button(*second, IDYES);
-    const auto final_box = wait_for_message_box(FINAL);
-    ASSERT_TRUE(final_box);
-    press_button(*final_box, IDOK);
+    ASSERT_NO_FATAL_FAILURE(confirm_in_both_copies(process));
     EXPECT_TRUE(wait_until([&] { return tool_runs(log).size() == 6; }));
     const auto runs = tool_runs(log);
     EXPECT_EQ(std::ranges::count(runs, ToolRun { "net", { "session" } }), 1);
