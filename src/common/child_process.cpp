@@ -1,10 +1,7 @@
 #include "common/child_process.hpp"
 
 #include "common/command_line.hpp"
-#include "common/handle.hpp"
 #include "common/utf.hpp"
-
-#include <windows.h>
 
 namespace frameloft {
 
@@ -23,8 +20,18 @@ struct Started {
     UniqueHandle thread;
 };
 
-std::optional<Started> start(const std::string& program, const std::string& command_line_text, DWORD creation_flags,
-    STARTUPINFOW& startup, bool inherit_handles, const std::string& working_folder = {})
+// CreateProcessW, handing the child this process's inheritable handles or none.
+MakeProcess create_process(BOOL inherit_handles)
+{
+    return [inherit_handles](const wchar_t* application, wchar_t* command_line, DWORD creation_flags,
+               const wchar_t* current_folder, STARTUPINFOW& startup, PROCESS_INFORMATION& started) {
+        return CreateProcessW(application, command_line, nullptr, nullptr, inherit_handles, creation_flags, nullptr,
+            current_folder, &startup, &started);
+    };
+}
+
+std::optional<Started> start(const MakeProcess& make, const std::string& program, const std::string& command_line_text,
+    DWORD creation_flags, STARTUPINFOW& startup, const std::string& working_folder)
 {
     const std::wstring application = to_wide(program);
     std::wstring command_line = to_wide(command_line_text);
@@ -32,15 +39,25 @@ std::optional<Started> start(const std::string& program, const std::string& comm
     PROCESS_INFORMATION started {};
     // The application name is the program's full path: no search, so no file of
     // the same name beside this program or in the current folder is run instead.
-    if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, inherit_handles, creation_flags,
-            nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &started))
+    if (!make(application.c_str(), command_line.data(), creation_flags, folder.empty() ? nullptr : folder.c_str(),
+            startup, started))
         return std::nullopt;
     return Started { UniqueHandle(started.hProcess), UniqueHandle(started.hThread) };
 }
 
+// A start with no start-up information: made by the call given, or by
+// CreateProcessW handing the child no handle.
+std::optional<Started> start_plain(const MakeProcess& make, const std::string& program, const std::string& command_line,
+    DWORD creation_flags, const std::string& folder)
+{
+    STARTUPINFOW startup { .cb = sizeof(STARTUPINFOW) };
+    return start(make ? make : create_process(FALSE), program, command_line, creation_flags, startup, folder);
+}
+
 } // namespace
 
-std::optional<uint32_t> run_hidden_and_wait(const std::string& program, const std::string& command_line)
+std::optional<uint32_t> run_hidden_and_wait(
+    const std::string& program, const std::string& command_line, const std::string& working_folder)
 {
     const UniqueFile input = open_null_device(GENERIC_READ);
     const UniqueFile output = open_null_device(GENERIC_WRITE);
@@ -50,7 +67,7 @@ std::optional<uint32_t> run_hidden_and_wait(const std::string& program, const st
     startup.hStdInput = input.get();
     startup.hStdOutput = output.get();
     startup.hStdError = output.get();
-    const auto child = start(program, command_line, CREATE_NO_WINDOW, startup, true);
+    const auto child = start(create_process(TRUE), program, command_line, CREATE_NO_WINDOW, startup, working_folder);
     if (!child)
         return std::nullopt;
     WaitForSingleObject(child->process.get(), INFINITE);
@@ -61,16 +78,36 @@ std::optional<uint32_t> run_hidden_and_wait(const std::string& program, const st
 }
 
 bool start_detached(const std::string& program, const std::vector<std::string>& arguments, uint32_t creation_flags,
-    const std::string& working_folder)
+    const std::string& working_folder, const MakeProcess& make)
 {
-    return start_command_line_detached(program, join_command_line(program, arguments), creation_flags, working_folder);
+    return start_plain(make, program, join_command_line(program, arguments), creation_flags, working_folder)
+        .has_value();
 }
 
 bool start_command_line_detached(const std::string& program, const std::string& command_line, uint32_t creation_flags,
     const std::string& working_folder)
 {
-    STARTUPINFOW startup { .cb = sizeof(STARTUPINFOW) };
-    return start(program, command_line, creation_flags, startup, false, working_folder).has_value();
+    return start_plain({}, program, command_line, creation_flags, working_folder).has_value();
+}
+
+HeldProcess::HeldProcess(UniqueHandle thread)
+    : thread_(std::move(thread))
+{
+}
+
+HeldProcess::~HeldProcess()
+{
+    if (thread_)
+        ResumeThread(thread_.get());
+}
+
+std::optional<HeldProcess> start_command_line_held(const std::string& program, const std::string& command_line,
+    uint32_t creation_flags, const std::string& working_folder)
+{
+    auto started = start_plain({}, program, command_line, creation_flags | CREATE_SUSPENDED, working_folder);
+    if (!started)
+        return std::nullopt;
+    return HeldProcess(std::move(started->thread));
 }
 
 } // namespace frameloft

@@ -13,15 +13,15 @@ namespace {
 
 // Function-local, so that a test build may name its folder from a static
 // initializer of its own.
-std::string& named_tool_folder()
+std::optional<std::string>& named_tool_folder()
 {
-    static std::string folder;
+    static std::optional<std::string> folder;
     return folder;
 }
 
 } // namespace
 
-std::string system_folder()
+std::optional<std::string> system_folder()
 {
     const auto folder = read_into_growing_buffer([](wchar_t* buffer, DWORD capacity) {
         const UINT length = GetSystemDirectoryW(buffer, capacity);
@@ -31,28 +31,33 @@ std::string system_folder()
             return BufferFill { BufferFill::grow, length };
         return BufferFill { BufferFill::done, length };
     });
-    return folder ? to_utf8(*folder) : std::string();
+    if (!folder || folder->empty())
+        return std::nullopt;
+    return to_utf8(*folder);
 }
 
-std::string tool_folder()
+std::optional<std::string> tool_folder()
 {
-    const std::string& named = named_tool_folder();
-    return named.empty() ? system_folder() : named;
-}
-
-std::string tool_path(std::string_view relative_path)
-{
-    return join_path(tool_folder(), relative_path);
+    const std::optional<std::string>& named = named_tool_folder();
+    if (!named)
+        return system_folder();
+    if (named->empty())
+        return std::nullopt;
+    return named;
 }
 
 std::optional<uint32_t> run_tool_hidden(std::string_view relative_path, const std::vector<std::string>& arguments)
 {
+    // Without the folder, a bare name would be looked up in the current folder.
+    const auto folder = tool_folder();
+    if (!folder)
+        return std::nullopt;
     std::string_view name = relative_path.substr(relative_path.find_last_of('\\') + 1);
     name = name.substr(0, name.rfind(".exe"));
-    return run_hidden_and_wait(tool_path(relative_path), join_command_line(name, arguments));
+    return run_hidden_and_wait(join_path(*folder, relative_path), join_command_line(name, arguments), *folder);
 }
 
-void use_tool_folder(std::string folder)
+void use_tool_folder(std::optional<std::string> folder)
 {
     named_tool_folder() = std::move(folder);
 }

@@ -32,13 +32,13 @@ std::optional<std::string> formatted(DWORD source, HMODULE module, DWORD code)
 
 std::optional<std::string> module_message(std::string_view dll, DWORD code)
 {
-    const std::string folder = system_folder();
-    if (folder.empty())
+    const std::optional<std::string> folder = system_folder();
+    if (!folder)
         return std::nullopt;
     // By its full path (a DLL of the same name elsewhere is never read) and as
     // data: only its message table is read, and none of its code runs.
     const UniqueModule module(LoadLibraryExW(
-        to_wide(join_path(folder, dll)).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+        to_wide(join_path(*folder, dll)).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
     if (!module)
         return std::nullopt;
     return formatted(FORMAT_MESSAGE_FROM_HMODULE, module.get(), code);

@@ -1,8 +1,7 @@
 #include "setup/desktop_user.hpp"
 
-#include "common/command_line.hpp"
+#include "common/child_process.hpp"
 #include "common/handle.hpp"
-#include "common/utf.hpp"
 
 #include <windows.h>
 
@@ -31,22 +30,18 @@ UniqueHandle desktop_user_token()
 
 } // namespace
 
-bool start_as_desktop_user(const std::string& program, const std::vector<std::string>& arguments)
+bool start_as_desktop_user(
+    const std::string& program, const std::vector<std::string>& arguments, const std::string& working_folder)
 {
     const UniqueHandle token = desktop_user_token();
     if (!token)
         return false;
-    const std::wstring application = to_wide(program);
-    std::wstring command_line = to_wide(join_command_line(program, arguments));
-    STARTUPINFOW startup { .cb = sizeof(STARTUPINFOW) };
-    PROCESS_INFORMATION started {};
-    if (!CreateProcessWithTokenW(
-            token.get(), 0, application.c_str(), command_line.data(), 0, nullptr, nullptr, &startup, &started))
-        return false;
-    // Started and not waited for: both handles go at once.
-    const UniqueHandle thread(started.hThread);
-    const UniqueHandle process(started.hProcess);
-    return true;
+    return start_detached(program, arguments, 0, working_folder,
+        [&](const wchar_t* application, wchar_t* command_line, DWORD creation_flags, const wchar_t* current_folder,
+            STARTUPINFOW& startup, PROCESS_INFORMATION& started) {
+            return CreateProcessWithTokenW(
+                token.get(), 0, application, command_line, creation_flags, nullptr, current_folder, &startup, &started);
+        });
 }
 
 } // namespace frameloft

@@ -28,6 +28,19 @@ bool is_elevated_copy(const std::vector<std::string>& arguments)
     return std::ranges::find(arguments, ELEVATED_COPY_SWITCH) != arguments.end();
 }
 
+bool token_is_elevated()
+{
+    HANDLE raw = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw))
+        return true;
+    const UniqueHandle token(raw);
+    TOKEN_ELEVATION elevation {};
+    DWORD size = 0;
+    if (!GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size))
+        return true;
+    return elevation.TokenIsElevated != 0;
+}
+
 UniqueHandle relaunch_elevated(const std::string& parameters)
 {
     const auto program = module_file_name();

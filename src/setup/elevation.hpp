@@ -19,6 +19,12 @@ inline constexpr std::string_view ELEVATED_COPY_SWITCH = "--elevated-copy";
 // True when one of the arguments is ELEVATED_COPY_SWITCH.
 [[nodiscard]] bool is_elevated_copy(const std::vector<std::string>& arguments);
 
+// True unless this process's token says that it is not elevated
+// (TokenElevation), whatever "net session" answers: a token that cannot be
+// read counts as elevated, so that an administrator's rights are never taken
+// for the user's own.
+[[nodiscard]] bool token_is_elevated();
+
 // Starts this program again through the "runas" verb with the parameters and
 // ELEVATED_COPY_SWITCH. The started copy's process; empty when the program's
 // own path cannot be had or the copy did not start (a refused prompt).

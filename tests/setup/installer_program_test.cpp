@@ -1,3 +1,5 @@
+#include "installer.hpp"
+#include "installer_texts.hpp"
 #include "setup_fixture.hpp"
 
 #include "common/child_process.hpp"
@@ -6,7 +8,6 @@
 #include "common/system_tools.hpp"
 #include "common/utf.hpp"
 #include "ffmpeg/candidates.hpp"
-#include "installer_texts.hpp"
 #include "ipc/pipe_client.hpp"
 #include "ipc/protocol.hpp"
 #include "support/app_data.hpp"
@@ -17,20 +18,13 @@
 #include <windows.h>
 
 #include <filesystem>
-
-// Exported by user32 but missing from MinGW's headers.
-extern "C" BOOL WINAPI SetShellWindow(HWND window);
+#include <set>
 
 namespace frameloft {
 namespace {
 
 using namespace std::chrono_literals;
 using namespace testing;
-
-std::string installed(const std::string& name)
-{
-    return std::string(INSTALL_DIR) + "\\" + name;
-}
 
 bool daemon_answers()
 {
@@ -62,6 +56,15 @@ HWND settings_window()
     return FindWindowW(L"FrameloftSettingsClass", L"Frameloft Settings");
 }
 
+// Closes the settings program's window and waits for its process.
+void close_settings_program()
+{
+    const UniqueHandle settings = process_of(settings_window());
+    ASSERT_TRUE(settings) << "no settings window";
+    PostMessageW(settings_window(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(settings.get(), 30000), WAIT_OBJECT_0) << "the settings program did not end";
+}
+
 // The installer, copied to a folder of its own and run as a user would.
 class InstallerProgramTest : public ::testing::Test {
 protected:
@@ -72,8 +75,8 @@ protected:
     }
     void TearDown() override { remove_install_dir(); }
 
-    // The build under test, whose tools are stand-ins, without administrator
-    // rights; a present ffmpeg.exe keeps it from fetching one.
+    // The build under test, whose tools are stand-ins; a present ffmpeg.exe
+    // keeps it from fetching one.
     void prepare_build_under_test()
     {
         std::filesystem::copy_file(
@@ -92,113 +95,230 @@ protected:
     ScopedVariable program_data { L"ProgramData", std::nullopt };
 };
 
-TEST_F(InstallerProgramTest, WithoutAdministratorRightsAnUpdateInstallsSilentlyThroughOneElevatedCopy)
+// Wine's processes run with an elevated token, and the stand-in's "net
+// session" fails as it does for an administrator where the Server service is
+// stopped. The installer relaunches itself once, its copy installs silently,
+// and the first copy starts the daemon only with the desktop shell's token:
+// without a desktop shell, it starts nothing.
+TEST_F(
+    InstallerProgramTest, AnUpdateWhoseElevationTestFailsInstallsThroughOneCopyAndStartsTheDaemonOnlyAsTheDesktopUser)
 {
     const StandInTools tools;
-    ScopedVariable not_elevated(L"FRAMELOFT_STAND_IN_EXIT_NET", L"2");
+    ScopedVariable net_fails(L"FRAMELOFT_STAND_IN_EXIT_NET", L"2");
     prepare_build_under_test();
 
-    // The first copy waits for its elevated copy, which must not stop at a
-    // completion box, and then starts the daemon itself.
-    const UniqueHandle first = start_program(installer, { "--update" });
-    ASSERT_TRUE(wait_for_exit(first));
+    const UniqueHandle without_shell = start_program(installer, { "--update" });
+    ASSERT_TRUE(wait_for_exit(without_shell));
+    // Each start that the first copy made has its process once the copy has ended.
+    EXPECT_FALSE(program_runs(installed("frameloft.exe")));
     EXPECT_FALSE(FindWindowW(L"#32770", L"Frameloft Setup - Installation Complete"));
-    ASSERT_TRUE(wait_until(daemon_answers, 60s));
-    quit_daemon();
-
     for (const char* program : { "frameloft.exe", "frameloft-video.exe", "frameloft-settings.exe", "uninstall.exe" })
         EXPECT_EQ(read_bytes(installed(program)), read_bytes(built_program(program))) << program;
     EXPECT_TRUE(path_exists(app_data.file("config.toml")));
     EXPECT_TRUE(path_exists(app_data.file("settings.json")));
     const auto runs = tool_runs(log);
-    // One elevation test, in the first copy; the folder keeps its inherited rights (no icacls).
-    ASSERT_EQ(runs.size(), 6u);
+    // One elevation test, in the first copy.
+    ASSERT_EQ(runs.size(), 7u);
     EXPECT_EQ(runs[0], (ToolRun { "net", { "session" } }));
     EXPECT_EQ(runs[1], (ToolRun { "taskkill", { "/F", "/IM", "frameloft.exe" } }));
-    EXPECT_EQ(runs[4].tool, "powershell");
+    EXPECT_EQ(runs[4], (ToolRun { "icacls", { std::string(INSTALL_DIR), "/reset", "/T", "/Q" } }));
     EXPECT_EQ(runs[5].tool, "powershell");
-    EXPECT_FALSE(settings_window());
+    EXPECT_EQ(runs[6].tool, "powershell");
+
+    const PlayedShell shell;
+    ASSERT_TRUE(shell);
+    const UniqueHandle with_shell = start_program(installer, { "--update" });
+    ASSERT_TRUE(wait_for_exit(with_shell));
+    EXPECT_FALSE(program_runs(installed("frameloft-settings.exe")));
+    ASSERT_TRUE(wait_until(daemon_answers, 60s));
+    quit_daemon();
 }
 
-TEST_F(InstallerProgramTest, TheSettingsProgramStartsOnlyOnceTheCompletionBoxIsClosed)
+// The first copy starts the daemon, then shows the completion box, and starts
+// the settings program once the box is closed; its elevated copy has
+// installed and ended by then.
+TEST_F(InstallerProgramTest, TheDaemonStartsBeforeTheCompletionBoxAndTheSettingsProgramOnlyOnceItIsClosed)
 {
     const StandInTools tools;
-    ScopedVariable not_elevated(L"FRAMELOFT_STAND_IN_EXIT_NET", L"2");
+    ScopedVariable net_fails(L"FRAMELOFT_STAND_IN_EXIT_NET", L"2");
     prepare_build_under_test();
+    const PlayedShell shell;
+    ASSERT_TRUE(shell);
 
     const UniqueHandle first = start_program(installer, {});
     const auto box = wait_for_message_box("Frameloft Setup - Installation Complete", 120s);
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text, COMPLETION_MESSAGE);
     EXPECT_EQ(read_box_look(*box), (BoxLook { { IDOK }, BoxIcon::information }));
-    EXPECT_FALSE(wait_for_exit(first, 0ms));
-    EXPECT_FALSE(settings_window());
+    DWORD box_process = 0;
+    GetWindowThreadProcessId(box->window, &box_process);
+    EXPECT_EQ(box_process, GetProcessId(first.get()));
+    // Each start made before the box has its process by the time the box shows.
+    EXPECT_TRUE(program_runs(installed("frameloft.exe")));
+    EXPECT_FALSE(program_runs(installed("frameloft-settings.exe")));
 
     press_button(*box, IDOK);
     EXPECT_TRUE(wait_until([] { return settings_window() != nullptr; }, 60s));
     EXPECT_TRUE(wait_for_exit(first));
-    const UniqueHandle settings = process_of(settings_window());
-    PostMessageW(settings_window(), WM_CLOSE, 0, 0);
-    EXPECT_EQ(WaitForSingleObject(settings.get(), 30000), WAIT_OBJECT_0) << "the settings program did not end";
+    close_settings_program();
     ASSERT_TRUE(wait_until(daemon_answers, 60s));
     quit_daemon();
 }
 
+// A program that kept the installer's current folder would hold it open.
+TEST_F(InstallerProgramTest, TheInstalledProgramsStartInTheProgramFolderWithEitherRights)
+{
+    std::filesystem::create_directories(std::filesystem::path(to_wide(INSTALL_DIR)));
+    std::filesystem::copy_file(to_wide(tool_stand_in_program()), to_wide(installed("frameloft.exe")));
+    const PlayedShell shell;
+    ASSERT_TRUE(shell);
+
+    for (const StartRights rights : { StartRights::own, StartRights::desktop_user })
+        start_installed_program(installed("frameloft.exe"), { "--daemon" }, rights);
+
+    ASSERT_TRUE(wait_until([&] { return stand_in_runs(log).size() == 2; }));
+    for (const StandInRun& run : stand_in_runs(log)) {
+        EXPECT_EQ(run.arguments, std::vector<std::string> { "--daemon" });
+        EXPECT_EQ(run.current_folder, INSTALL_DIR);
+    }
+}
+
+// DLLs planted under system DLLs' names beside the programs, with Wine told to
+// prefer such a file to its own DLL for the program (its AppDefaults
+// DllOverrides) wherever the program's search finds one first. A planted DLL
+// that is loaded leaves its mark in the folder that the variable names.
+struct PlantedDlls {
+    const char* program;
+    std::vector<std::string> dlls;
+};
+const PlantedDlls PLANTED[] = {
+    { "frameloft_installer.exe", { "winhttp.dll" } },
+    { "frameloft.exe", { "comctl32.dll", "bcrypt.dll", "winmm.dll" } },
+    { "frameloft-settings.exe", { "comctl32.dll", "bcrypt.dll", "winmm.dll" } },
+};
+
+void plant(const std::string& folder, const std::vector<std::string>& dlls)
+{
+    std::filesystem::create_directories(std::filesystem::path(to_wide(folder)));
+    for (const std::string& dll : dlls)
+        std::filesystem::copy_file(to_wide(FRAMELOFT_PLANTED_DLL), to_wide(join_path(folder, dll)));
+}
+
+std::set<std::string> marks_in(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(to_wide(folder))))
+        names.insert(to_utf8(entry.path().filename().wstring()));
+    return names;
+}
+
+// The overrides of PLANTED, while the value lives.
+class PlantedDllOverrides {
+public:
+    PlantedDllOverrides()
+    {
+        for (const PlantedDlls& planted : PLANTED) {
+            HKEY key = nullptr;
+            RegCreateKeyExW(HKEY_CURRENT_USER, (app_defaults(planted.program) + L"\\DllOverrides").c_str(), 0, nullptr,
+                0, KEY_SET_VALUE, nullptr, &key, nullptr);
+            for (const std::string& dll : planted.dlls) {
+                const std::wstring name = to_wide(dll.substr(0, dll.find('.')));
+                RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(L"native,builtin"), 30);
+            }
+            RegCloseKey(key);
+        }
+    }
+    ~PlantedDllOverrides()
+    {
+        for (const PlantedDlls& planted : PLANTED)
+            RegDeleteTreeW(HKEY_CURRENT_USER, app_defaults(planted.program).c_str());
+    }
+    PlantedDllOverrides(const PlantedDllOverrides&) = delete;
+    PlantedDllOverrides& operator=(const PlantedDllOverrides&) = delete;
+
+private:
+    static std::wstring app_defaults(const char* program)
+    {
+        return L"Software\\Wine\\AppDefaults\\" + to_wide(program);
+    }
+};
+
 // The products themselves with the system's tools: stand-ins beside the
-// installer and the uninstaller and in their current folders are never run.
-// Elevated from the outset, the installer starts the daemon as the desktop
-// shell's user: this test plays the shell.
-TEST_F(InstallerProgramTest, InstallThenUninstallRunsOnlyTheSystemsToolsAndLeavesOnlyTheConfiguration)
+// installer and the uninstaller and in their current folders are never run,
+// and DLLs planted beside the installer, the daemon and the settings program
+// are never loaded. Elevated from the outset, the installer starts the daemon
+// and the settings program as the desktop shell's user: this test plays the
+// shell.
+TEST_F(InstallerProgramTest, InstallThenUninstallRunsOnlyTheSystemsToolsLoadsNoPlantedDllAndLeavesTheConfiguration)
 {
     std::filesystem::copy_file(to_wide(built_program("frameloft_installer.exe")), to_wide(installer));
     const std::string current = root / "current";
     std::filesystem::create_directories(std::filesystem::path(to_wide(current)));
     for (const std::string& folder : { root / "bin", current }) {
         place_tool_stand_ins(folder);
-        for (const char* bare : { "powershell.exe", "icacls.exe" })
-            std::filesystem::copy_file(to_wide(tool_stand_in_program()), to_wide(join_path(folder, bare)));
+        std::filesystem::copy_file(to_wide(tool_stand_in_program()), to_wide(join_path(folder, "powershell.exe")));
     }
-    const HWND shell = CreateWindowW(L"STATIC", L"Desktop shell", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    const PlayedShell shell;
     ASSERT_TRUE(shell);
-    const ScopeExit close_shell([&] { DestroyWindow(shell); });
-    ASSERT_TRUE(SetShellWindow(shell));
+    // An ffmpeg.exe on PATH keeps the daemon and the settings program from
+    // fetching one: Wine's own WinHTTP looks up the DLLs it needs in the
+    // program's folder as well, which Windows' does not.
+    const std::string on_path = root / "on path";
+    std::filesystem::create_directories(std::filesystem::path(to_wide(on_path)));
+    write_bytes(join_path(on_path, "ffmpeg.exe"), "present");
+    const ScopedVariable path(L"PATH", environment_variable(L"PATH").value_or(L"") + L";" + to_wide(on_path));
+    const PlantedDllOverrides overrides;
 
-    // A winhttp.dll planted in the same places, which Wine is told to prefer to
-    // its own for this program wherever it finds one first; the installer loads
-    // WinHTTP for its download of ffmpeg.exe. (Only WinHTTP: with bcrypt.dll
-    // and winmm.dll planted as well, one of them was loaded now and then, it
-    // seems by Wine's own DLLs, whose imports Wine looks up as a program's.)
-    const std::string planted_marks = root / "planted DLLs loaded";
-    std::filesystem::create_directories(std::filesystem::path(to_wide(planted_marks)));
-    const ScopedVariable mark(L"FRAMELOFT_PLANTED_DLL_MARK", to_wide(planted_marks));
-    const wchar_t* const app_defaults = L"Software\\Wine\\AppDefaults\\frameloft_installer.exe";
-    HKEY overrides = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (std::wstring(app_defaults) + L"\\DllOverrides").c_str(), 0, nullptr,
-                  0, KEY_SET_VALUE, nullptr, &overrides, nullptr),
-        ERROR_SUCCESS);
-    const ScopeExit remove_overrides([&] { RegDeleteTreeW(HKEY_CURRENT_USER, app_defaults); });
-    RegSetValueExW(overrides, L"winhttp", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"native,builtin"), 30);
-    RegCloseKey(overrides);
+    // A program that does not restrict its DLL search, under each program's
+    // name and so under the same overrides, loads every planted DLL.
+    for (const PlantedDlls& planted : PLANTED) {
+        const std::string folder = root / ("unrestricted\\" + std::string(planted.program));
+        plant(folder, planted.dlls);
+        const std::string loader = join_path(folder, planted.program);
+        std::filesystem::copy_file(to_wide(FRAMELOFT_DLL_LOADER), to_wide(loader));
+        const std::string marks = folder + "\\marks";
+        std::filesystem::create_directories(std::filesystem::path(to_wide(marks)));
+        const ScopedVariable mark(L"FRAMELOFT_PLANTED_DLL_MARK", to_wide(marks));
+        ASSERT_TRUE(wait_for_exit(start_program(loader, planted.dlls)));
+        EXPECT_EQ(marks_in(marks), std::set<std::string>(planted.dlls.begin(), planted.dlls.end())) << planted.program;
+    }
+
+    const std::string marks = root / "planted DLLs loaded";
+    std::filesystem::create_directories(std::filesystem::path(to_wide(marks)));
+    const ScopedVariable mark(L"FRAMELOFT_PLANTED_DLL_MARK", to_wide(marks));
     for (const std::string& folder : { root / "bin", current })
-        std::filesystem::copy_file(to_wide(FRAMELOFT_PLANTED_DLL), to_wide(join_path(folder, "winhttp.dll")));
+        plant(folder, PLANTED[0].dlls);
+    // The daemon and the settings program run in the program folder.
+    plant(std::string(INSTALL_DIR), PLANTED[1].dlls);
 
-    const UniqueHandle installation = start_program(installer, { "--silent-update" }, current);
-    ASSERT_TRUE(wait_for_exit(installation, 240s));
-    EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::path(to_wide(planted_marks))));
+    const UniqueHandle installation = start_program(installer, {}, current);
+    // An installer that loaded a planted DLL fails at its first call into it.
+    const auto complete = [] { return FindWindowW(L"#32770", L"Frameloft Setup - Installation Complete"); };
+    ASSERT_TRUE(
+        wait_until([&] { return complete() || !marks_in(marks).empty() || wait_for_exit(installation, 0ms); }, 240s));
+    ASSERT_EQ(marks_in(marks), std::set<std::string> {});
+    const auto box = wait_for_message_box("Frameloft Setup - Installation Complete");
+    ASSERT_TRUE(box);
+    press_button(*box, IDOK);
+    ASSERT_TRUE(wait_until([] { return settings_window() != nullptr; }, 60s));
+    close_settings_program();
+    ASSERT_TRUE(wait_for_exit(installation));
     ASSERT_TRUE(wait_until(daemon_answers, 60s));
+    EXPECT_EQ(marks_in(marks), std::set<std::string> {});
     EXPECT_TRUE(path_exists(installed("uninstall.exe")));
 
-    // In the program folder, as its Start-menu shortcut starts it.
+    // In the program folder, as its Start-menu shortcut starts it; waited for
+    // with everything it starts, the folder's removal included.
     place_tool_stand_ins(std::string(INSTALL_DIR));
     std::filesystem::copy_file(to_wide(tool_stand_in_program()), to_wide(installed("powershell.exe")));
-    const UniqueHandle removal = start_program(installed("uninstall.exe"), {}, std::string(INSTALL_DIR));
+    const ProgramTree removal(installed("uninstall.exe"), {}, std::string(INSTALL_DIR));
     const auto confirmation = wait_for_message_box("Uninstall Frameloft");
     ASSERT_TRUE(confirmation);
     press_button(*confirmation, IDYES);
     const auto final_box = wait_for_message_box("Frameloft Uninstall");
     ASSERT_TRUE(final_box);
     press_button(*final_box, IDOK);
-    ASSERT_TRUE(wait_for_exit(removal));
+    ASSERT_TRUE(removal.wait_for_all());
     EXPECT_FALSE(query_daemon_version());
     EXPECT_FALSE(path_exists(installed("frameloft.exe")));
     EXPECT_EQ(stand_in_runs(log).size(), 0u);
@@ -206,7 +326,7 @@ TEST_F(InstallerProgramTest, InstallThenUninstallRunsOnlyTheSystemsToolsAndLeave
     // The background interpreter that "start" runs gets the removal command as
     // it stands. Wine's start rewrites the quotes inside it (and Wine has no
     // timeout.exe), so the command is handed to that interpreter here directly.
-    ASSERT_TRUE(start_command_line_detached(system_folder() + "\\cmd.exe",
+    ASSERT_TRUE(start_command_line_detached(system_folder().value() + "\\cmd.exe",
         "cmd.exe /c \"cmd.exe /c timeout /t 2 /nobreak > NUL & rmdir /s /q \"C:\\Program Files\\frameloft\"\"", 0,
         root.path()));
     EXPECT_TRUE(wait_until([] { return !path_exists(std::string(INSTALL_DIR)); }, 60s));

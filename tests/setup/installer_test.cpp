@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 
 namespace frameloft {
 namespace {
@@ -34,11 +35,6 @@ struct BoxShown {
     std::string text;
     unsigned style;
 };
-
-std::string installed(const std::string& name)
-{
-    return std::string(INSTALL_DIR) + "\\" + name;
-}
 
 ToolRun powershell(const std::string& script)
 {
@@ -83,7 +79,8 @@ protected:
                     event += " " + argument;
                 events.push_back(event);
                 tool_runs_before_start.push_back(tool_runs(log).size());
-            } };
+            },
+            [this] { return token_elevated; } };
     }
 
     static std::string start(const char* rights, const std::string& program, const char* arguments = "")
@@ -121,6 +118,7 @@ protected:
     std::vector<std::string> events;
     std::vector<size_t> tool_runs_before_start;
     std::optional<uint32_t> elevated_copy_answer = INSTALLED_EXIT_CODE;
+    bool token_elevated = true;
 };
 
 TEST_F(InstallerTest, InstallsEverythingInOrderAndStartsTheProgramsLast)
@@ -140,8 +138,9 @@ TEST_F(InstallerTest, InstallsEverythingInOrderAndStartsTheProgramsLast)
     EXPECT_TRUE(path_exists(start_menu));
     std::vector<ToolRun> expected { { "net", { "session" } }, { "taskkill", { "/F", "/IM", "frameloft.exe" } },
         { "taskkill", { "/F", "/IM", "frameloft-video.exe" } },
-        { "taskkill", { "/F", "/IM", "frameloft-settings.exe" } }, powershell(uninstall_entry_script(INSTALL_DIR)),
-        powershell(run_entry_script(installed("frameloft.exe"))) };
+        { "taskkill", { "/F", "/IM", "frameloft-settings.exe" } },
+        { "icacls", { std::string(INSTALL_DIR), "/reset", "/T", "/Q" } },
+        powershell(uninstall_entry_script(INSTALL_DIR)), powershell(run_entry_script(installed("frameloft.exe"))) };
     for (const ToolRun& run : shortcut_runs(root / "profile\\Desktop", false))
         expected.push_back(run);
     for (const ToolRun& run : shortcut_runs(start_menu, true))
@@ -270,7 +269,9 @@ TEST_F(InstallerTest, AFileInThePlaceOfTheProgramFolderGivesTheAlreadyExistsText
 
 // Who installs, who starts the daemon and the settings program, with whose
 // rights, and where the completion box shows, for each way the installer can
-// be started.
+// be started: the rights follow the process token, whatever "net session"
+// says, and the box always comes after the daemon's start and before the
+// settings program's.
 TEST_F(InstallerTest, TheProgramsStartWithTheRightsOfTheUserWhoRanTheInstaller)
 {
     const std::string complete = "box Frameloft Setup - Installation Complete";
@@ -278,30 +279,41 @@ TEST_F(InstallerTest, TheProgramsStartWithTheRightsOfTheUserWhoRanTheInstaller)
         const char* what;
         std::vector<std::string> arguments;
         const wchar_t* net_exit_code;
+        bool token_elevated;
         std::optional<uint32_t> copy_answer;
         bool installs;
         int exit_code;
         std::vector<std::string> events;
     };
     const Case cases[] = {
-        { "not elevated", { "setup.exe" }, L"2", INSTALLED_EXIT_CODE, false, 0,
-            { "elevated copy []", start("own", "frameloft.exe", " --daemon"),
+        { "not elevated", { "setup.exe" }, L"2", false, INSTALLED_EXIT_CODE, false, 0,
+            { "elevated copy []", start("own", "frameloft.exe", " --daemon"), complete,
                 start("own", "frameloft-settings.exe") } },
-        { "not elevated, update", { "setup.exe", "--update" }, L"2", INSTALLED_EXIT_CODE, false, 0,
+        { "not elevated, update", { "setup.exe", "--update" }, L"2", false, INSTALLED_EXIT_CODE, false, 0,
             { "elevated copy [--silent-update]", start("own", "frameloft.exe", " --daemon") } },
-        { "not elevated, prompt refused", { "setup.exe" }, L"2", std::nullopt, false, 0, { "elevated copy []" } },
-        { "not elevated, copy failed", { "setup.exe" }, L"2", NOT_INSTALLED_EXIT_CODE, false, 0,
+        { "not elevated, prompt refused", { "setup.exe" }, L"2", false, std::nullopt, false, 0,
             { "elevated copy []" } },
-        { "elevated copy", { "setup.exe", "--elevated-copy" }, L"2", std::nullopt, true, INSTALLED_EXIT_CODE,
-            { complete } },
-        { "elevated copy, silent", { "setup.exe", "--silent-update", "--elevated-copy" }, L"2", std::nullopt, true,
-            INSTALLED_EXIT_CODE, {} },
-        { "elevated from the outset", { "setup.exe" }, L"0", std::nullopt, true, 0,
+        { "not elevated, copy failed", { "setup.exe" }, L"2", false, NOT_INSTALLED_EXIT_CODE, false, 0,
+            { "elevated copy []" } },
+        { "not elevated, copy crashed", { "setup.exe" }, L"2", false, 0xC0000005, false, 0, { "elevated copy []" } },
+        { "elevated, but net session fails", { "setup.exe" }, L"2", true, INSTALLED_EXIT_CODE, false, 0,
+            { "elevated copy []", start("desktop user", "frameloft.exe", " --daemon"), complete,
+                start("desktop user", "frameloft-settings.exe") } },
+        { "elevated copy", { "setup.exe", "--elevated-copy" }, L"2", true, std::nullopt, true, INSTALLED_EXIT_CODE,
+            {} },
+        { "elevated copy, silent", { "setup.exe", "--silent-update", "--elevated-copy" }, L"2", true, std::nullopt,
+            true, INSTALLED_EXIT_CODE, {} },
+        { "elevated from the outset", { "setup.exe" }, L"0", true, std::nullopt, true, 0,
             { start("desktop user", "frameloft.exe", " --daemon"), complete,
                 start("desktop user", "frameloft-settings.exe") } },
-        { "elevated from the outset, update", { "setup.exe", "--update" }, L"0", std::nullopt, true, 0,
+        { "elevated from the outset, update", { "setup.exe", "--update" }, L"0", true, std::nullopt, true, 0,
             { start("desktop user", "frameloft.exe", " --daemon") } },
+        { "net session passes, token not elevated", { "setup.exe" }, L"0", false, std::nullopt, true, 0,
+            { start("own", "frameloft.exe", " --daemon"), complete, start("own", "frameloft-settings.exe") } },
     };
+    // No shortcuts to make, so that each installation is quick.
+    std::filesystem::remove_all(std::filesystem::path(to_wide(root / "profile\\Desktop")));
+    const ScopedVariable no_program_data(L"ProgramData", std::nullopt);
     for (const Case& c : cases) {
         remove_install_dir();
         // A present ffmpeg.exe keeps each installation from fetching one.
@@ -309,12 +321,36 @@ TEST_F(InstallerTest, TheProgramsStartWithTheRightsOfTheUserWhoRanTheInstaller)
         write_bytes(installed("ffmpeg.exe"), "present");
         events.clear();
         const ScopedVariable net(L"FRAMELOFT_STAND_IN_EXIT_NET", c.net_exit_code);
+        token_elevated = c.token_elevated;
         elevated_copy_answer = c.copy_answer;
 
         EXPECT_EQ(run_installer(c.arguments, environment()), c.exit_code) << c.what;
         EXPECT_EQ(path_exists(installed("uninstall.exe")), c.installs) << c.what;
         EXPECT_EQ(events, c.events) << c.what;
     }
+}
+
+// Something thrown in the elevated copy (here by its failure box) ends it as a
+// failure does: the first copy starts nothing, and the installer that the user
+// started still ends with 0.
+TEST_F(InstallerTest, AnElevatedCopyThatThrowsDoesNotCountAsInstalled)
+{
+    std::filesystem::create_directories(std::filesystem::path(to_wide(parent_folder(INSTALL_DIR))));
+    write_bytes(std::string(INSTALL_DIR), "in the way");
+    const ScopedVariable net(L"FRAMELOFT_STAND_IN_EXIT_NET", L"2");
+    token_elevated = false;
+    InstallerEnvironment copy = environment();
+    copy.message_box = [](std::string_view, std::string_view, unsigned) -> int { throw std::runtime_error("no box"); };
+    std::optional<uint32_t> copy_exit_code;
+    InstallerEnvironment first = environment();
+    first.run_elevated_copy = [&](const std::string&) {
+        copy_exit_code = run_installer({ "setup.exe", "--elevated-copy" }, copy);
+        return copy_exit_code;
+    };
+
+    EXPECT_EQ(run_installer({ "setup.exe" }, first), 0);
+    EXPECT_EQ(copy_exit_code, NOT_INSTALLED_EXIT_CODE);
+    EXPECT_TRUE(events.empty()) << events.front();
 }
 
 } // namespace

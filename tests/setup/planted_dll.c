@@ -1,7 +1,8 @@
-/* Planted beside a program under the name of a system DLL (winhttp.dll): when
-   some process loads it, it leaves a file named after itself in the folder that
-   %FRAMELOFT_PLANTED_DLL_MARK% names. It exports nothing, so a program that
-   loaded it in place of the system's DLL fails at its first call. */
+/* Planted beside a program under the name of a system DLL (winhttp.dll,
+   bcrypt.dll, ...): when some process loads it, it leaves a file named after
+   itself in the folder that %FRAMELOFT_PLANTED_DLL_MARK% names. It exports
+   nothing, so a program that loaded it in place of the system's DLL fails at
+   its first call. */
 #include <wchar.h>
 #include <windows.h>
 

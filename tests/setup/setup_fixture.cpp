@@ -1,6 +1,7 @@
 #include "setup_fixture.hpp"
 
 #include "common/command_line.hpp"
+#include "common/files.hpp"
 #include "common/handle.hpp"
 #include "common/utf.hpp"
 #include "common/win_buffer.hpp"
@@ -10,8 +11,13 @@
 
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <algorithm>
 #include <filesystem>
+
+// Exported by user32 but missing from MinGW's headers.
+extern "C" BOOL WINAPI SetShellWindow(HWND window);
 
 namespace frameloft::testing {
 
@@ -30,6 +36,11 @@ std::string built_program(const std::string& name)
 std::string program_under_test(const std::string& name)
 {
     return std::string(FRAMELOFT_PROGRAMS_UNDER_TEST) + "\\" + name;
+}
+
+std::string installed(const std::string& name)
+{
+    return join_path(INSTALL_DIR, name);
 }
 
 void remove_install_dir()
@@ -160,6 +171,98 @@ UniqueHandle start_program(
 bool wait_for_exit(const UniqueHandle& process, std::chrono::milliseconds timeout)
 {
     return WaitForSingleObject(process.get(), static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
+}
+
+ProgramTree::ProgramTree(
+    const std::string& program, const std::vector<std::string>& arguments, const std::string& working_folder)
+    : job_(CreateJobObjectW(nullptr, nullptr))
+{
+    std::wstring command_line = to_wide(join_command_line(program, arguments));
+    const std::wstring folder = to_wide(working_folder);
+    STARTUPINFOW startup { .cb = sizeof(STARTUPINFOW) };
+    PROCESS_INFORMATION started {};
+    // Suspended until it is in the job, so that nothing it starts escapes it.
+    if (!job_
+        || !CreateProcessW(to_wide(program).c_str(), command_line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+            nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &started))
+        return;
+    const UniqueHandle thread(started.hThread);
+    process_.reset(started.hProcess);
+    if (!AssignProcessToJobObject(job_.get(), process_.get()))
+        job_.reset();
+    ResumeThread(thread.get());
+}
+
+bool ProgramTree::wait_for_all(std::chrono::milliseconds timeout) const
+{
+    return job_
+        && wait_until(
+            [&] {
+                JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting {};
+                return QueryInformationJobObject(
+                           job_.get(), JobObjectBasicAccountingInformation, &accounting, sizeof accounting, nullptr)
+                    && accounting.ActiveProcesses == 0;
+            },
+            timeout);
+}
+
+bool program_runs(const std::string& path)
+{
+    const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry { .dwSize = sizeof(PROCESSENTRY32W) };
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+        const UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
+        wchar_t image[MAX_PATH * 2];
+        DWORD size = std::size(image);
+        if (process && QueryFullProcessImageNameW(process.get(), 0, image, &size)
+            && CompareStringOrdinal(image, static_cast<int>(size), to_wide(path).c_str(), -1, TRUE) == CSTR_EQUAL)
+            return true;
+    }
+    return false;
+}
+
+std::vector<DWORD> started_processes(DWORD parent)
+{
+    std::vector<DWORD> children;
+    const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry { .dwSize = sizeof(PROCESSENTRY32W) };
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry))
+        if (entry.th32ParentProcessID == parent && entry.th32ProcessID != parent)
+            children.push_back(entry.th32ProcessID);
+    return children;
+}
+
+bool is_held(DWORD process)
+{
+    const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    THREADENTRY32 entry { .dwSize = sizeof(THREADENTRY32) };
+    bool any = false;
+    for (BOOL more = Thread32First(snapshot.get(), &entry); more; more = Thread32Next(snapshot.get(), &entry)) {
+        if (entry.th32OwnerProcessID != process)
+            continue;
+        // A thread's suspend count, read by raising it and lowering it again.
+        const UniqueHandle thread(OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID));
+        const DWORD suspended = thread ? SuspendThread(thread.get()) : DWORD(-1);
+        if (suspended == DWORD(-1))
+            return false;
+        ResumeThread(thread.get());
+        if (suspended == 0)
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+PlayedShell::PlayedShell()
+    : window_(CreateWindowW(L"STATIC", L"Desktop shell", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr))
+    , played_(window_ && SetShellWindow(window_))
+{
+}
+
+PlayedShell::~PlayedShell()
+{
+    if (window_)
+        DestroyWindow(window_);
 }
 
 } // namespace frameloft::testing

@@ -20,6 +20,9 @@ namespace frameloft::testing {
 std::string built_program(const std::string& name);
 std::string program_under_test(const std::string& name);
 
+// A file's path in the program folder.
+std::string installed(const std::string& name);
+
 // Removes the program folder with everything in it (test set-up and tear-down).
 void remove_install_dir();
 
@@ -43,5 +46,46 @@ UniqueHandle start_program(
 
 // True when the process ended within the time.
 bool wait_for_exit(const UniqueHandle& process, std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+// A program started in a job of its own, so that the test can wait until it
+// and every process it started, directly or not, have ended.
+class ProgramTree {
+public:
+    ProgramTree(
+        const std::string& program, const std::vector<std::string>& arguments, const std::string& working_folder = {});
+    const UniqueHandle& process() const { return process_; }
+    // True when no process of the tree runs any more within the time.
+    bool wait_for_all(std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
+
+private:
+    UniqueHandle job_;
+    UniqueHandle process_;
+};
+
+// True when a process runs from this program file (its full path).
+bool program_runs(const std::string& path);
+
+// The ids of the running processes that a process started.
+std::vector<DWORD> started_processes(DWORD parent);
+
+// True when the process runs none of its threads yet: it was started
+// suspended and has not been let go.
+bool is_held(DWORD process);
+
+// This test process plays the desktop shell while the value lives: its window
+// is the shell window, whose process's token the elevated installer starts
+// the programs with.
+class PlayedShell {
+public:
+    PlayedShell();
+    ~PlayedShell();
+    PlayedShell(const PlayedShell&) = delete;
+    PlayedShell& operator=(const PlayedShell&) = delete;
+    explicit operator bool() const { return played_; }
+
+private:
+    HWND window_;
+    bool played_;
+};
 
 } // namespace frameloft::testing

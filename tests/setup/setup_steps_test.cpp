@@ -17,9 +17,6 @@
 #include <filesystem>
 #include <future>
 
-// Exported by user32 but missing from MinGW's headers.
-extern "C" BOOL WINAPI SetShellWindow(HWND window);
-
 namespace frameloft {
 namespace {
 
@@ -45,6 +42,24 @@ TEST_F(SetupStepsTest, ElevatedExactlyWhenNetSessionSucceeds)
         EXPECT_EQ(is_elevated(), c.elevated) << to_utf8(c.exit_code);
     }
     EXPECT_EQ(tool_runs(log), std::vector<ToolRun>(3, ToolRun { "net", { "session" } }));
+}
+
+// The tools work in their own folder, never in this program's current one,
+// which they could hold open (an elevated installer's is the download folder).
+TEST_F(SetupStepsTest, ToolsRunInTheToolFolder)
+{
+    const std::wstring previous_folder = std::filesystem::current_path().native();
+    ASSERT_TRUE(SetCurrentDirectoryW(to_wide(root.path()).c_str()));
+    const ScopeExit restore_folder([&] { SetCurrentDirectoryW(previous_folder.c_str()); });
+
+    (void)is_elevated();
+    stop_running_programs();
+    run_powershell("exit 0");
+
+    const auto runs = stand_in_runs(log);
+    ASSERT_EQ(runs.size(), 5u);
+    for (const StandInRun& run : runs)
+        EXPECT_EQ(run.current_folder, tools.folder()) << run.tool;
 }
 
 TEST_F(SetupStepsTest, StopsTheThreeProgramsByImageNameInOrderWhateverTaskkillAnswers)
@@ -114,9 +129,12 @@ TEST_F(SetupStepsTest, TheButtonsAndIconOfAShownBoxCanBeTold)
 
 // The product takes its tools from the system folder: stand-ins beside the
 // running program and in its current folder, where a bare name is looked up
-// first, are never run, and the command lines reach the system's tools.
+// first, are never run, and the command lines reach the system's tools. (This
+// program is built into a folder of its own, so that no other program finds
+// the stand-ins beside it.)
 TEST(SystemTools, StandInsBesideTheProgramAndInTheCurrentFolderAreNotRun)
 {
+    ASSERT_TRUE(system_folder());
     ASSERT_EQ(tool_folder(), system_folder());
     const TempFolder current;
     const std::string beside = program_folder().value();
@@ -126,7 +144,7 @@ TEST(SystemTools, StandInsBesideTheProgramAndInTheCurrentFolderAreNotRun)
             DeleteFileW(to_wide(path).c_str());
     });
     place_tool_stand_ins(current.path());
-    for (const char* tool : { "net.exe", "taskkill.exe", "cmd.exe", "powershell.exe" }) {
+    for (const char* tool : { "net.exe", "taskkill.exe", "icacls.exe", "cmd.exe", "powershell.exe" }) {
         placed.push_back(join_path(beside, tool));
         ASSERT_TRUE(CopyFileW(to_wide(tool_stand_in_program()).c_str(), to_wide(placed.back()).c_str(), FALSE));
         ASSERT_TRUE(CopyFileW(
@@ -145,22 +163,44 @@ TEST(SystemTools, StandInsBesideTheProgramAndInTheCurrentFolderAreNotRun)
     EXPECT_EQ(stand_in_runs(log).size(), 0u);
 }
 
+// Without the system folder a tool is not started at all: a bare name would
+// be looked up in the current folder.
+TEST(SystemTools, NoToolStartsWhenTheSystemFolderCannotBeHad)
+{
+    const TempFolder current;
+    place_tool_stand_ins(current.path());
+    const std::wstring previous_folder = std::filesystem::current_path().native();
+    ASSERT_TRUE(SetCurrentDirectoryW(to_wide(current.path()).c_str()));
+    const ScopeExit restore_folder([&] { SetCurrentDirectoryW(previous_folder.c_str()); });
+    use_tool_folder(std::string());
+    const ScopeExit system_folder_again([] { use_tool_folder(std::nullopt); });
+    const std::string log = current / "tools.log";
+    const ScopedVariable log_variable(L"FRAMELOFT_STAND_IN_LOG", to_wide(log));
+
+    EXPECT_EQ(tool_folder(), std::nullopt);
+    EXPECT_FALSE(is_elevated());
+    stop_running_programs();
+    run_powershell("exit 0");
+    EXPECT_EQ(run_tool_hidden("icacls.exe", { "x" }), std::nullopt);
+    EXPECT_EQ(run_tool_hidden("cmd.exe", { "/c", "exit 0" }), std::nullopt);
+    EXPECT_EQ(stand_in_runs(log).size(), 0u);
+}
+
 // What the elevated installer starts runs with the token of the desktop
-// shell's process: here this test plays the shell.
+// shell's process, in the folder it is given: here this test plays the shell.
 TEST_F(SetupStepsTest, AProgramStartsAsTheDesktopUserOnlyWhenADesktopShellRuns)
 {
     const std::string program = tools.folder() + "\\frameloft.exe";
     ASSERT_TRUE(CopyFileW(to_wide(tool_stand_in_program()).c_str(), to_wide(program).c_str(), FALSE));
     ASSERT_EQ(GetShellWindow(), nullptr);
-    EXPECT_FALSE(start_as_desktop_user(program, { "--daemon" }));
+    EXPECT_FALSE(start_as_desktop_user(program, { "--daemon" }, root.path()));
 
-    const HWND shell = CreateWindowW(L"STATIC", L"Desktop shell", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    const PlayedShell shell;
     ASSERT_TRUE(shell);
-    const ScopeExit close_shell([&] { DestroyWindow(shell); });
-    ASSERT_TRUE(SetShellWindow(shell));
-    EXPECT_TRUE(start_as_desktop_user(program, { "--daemon" }));
+    EXPECT_TRUE(start_as_desktop_user(program, { "--daemon" }, root.path()));
     EXPECT_TRUE(wait_until([&] { return !tool_runs(log).empty(); }));
     EXPECT_EQ(tool_runs(log), (std::vector<ToolRun> { { "frameloft", { "--daemon" } } }));
+    EXPECT_EQ(stand_in_runs(log).at(0).current_folder, root.path());
 }
 
 } // namespace

@@ -21,11 +21,6 @@ using namespace testing;
 const char* const CONFIRMATION = "Uninstall Frameloft";
 const char* const FINAL = "Frameloft Uninstall";
 
-std::string installed(const std::string& name)
-{
-    return std::string(INSTALL_DIR) + "\\" + name;
-}
-
 void make_file(const std::string& path)
 {
     std::filesystem::create_directories(std::filesystem::path(to_wide(parent_folder(path))));
@@ -52,6 +47,23 @@ protected:
         make_file(app_data.file("config.toml"));
     }
     void TearDown() override { remove_install_dir(); }
+
+    // Yes in the confirmation of the uninstaller that the test started, which
+    // then starts its elevated copy and ends; Yes again in the copy's, and OK
+    // in its final box.
+    static void confirm_in_both_copies(const UniqueHandle& first_copy)
+    {
+        const auto first = wait_for_message_box(CONFIRMATION);
+        ASSERT_TRUE(first);
+        press_button(*first, IDYES);
+        ASSERT_TRUE(wait_for_exit(first_copy));
+        const auto second = wait_for_message_box(CONFIRMATION);
+        ASSERT_TRUE(second);
+        press_button(*second, IDYES);
+        const auto final_box = wait_for_message_box(FINAL);
+        ASSERT_TRUE(final_box);
+        press_button(*final_box, IDOK);
+    }
 
     StandInTools tools;
     TempFolder root;
@@ -81,7 +93,9 @@ TEST_F(UninstallerProgramTest, NoInTheConfirmationChangesNothing)
     EXPECT_TRUE(path_exists(root / "profile\\Desktop\\Frameloft.lnk"));
 }
 
-TEST_F(UninstallerProgramTest, YesRemovesShortcutsEntryAndFilesThenTheFolderAfterTheFinalBox)
+// The folder's removal is started before the final box, and held until the
+// uninstaller is done: it runs only once the box has been closed.
+TEST_F(UninstallerProgramTest, YesRemovesShortcutsEntryAndFilesThenTheFolderOnceTheUninstallerIsDone)
 {
     const UniqueHandle process = start_program(uninstaller, {});
     const auto confirmation = wait_for_message_box(CONFIRMATION);
@@ -90,6 +104,10 @@ TEST_F(UninstallerProgramTest, YesRemovesShortcutsEntryAndFilesThenTheFolderAfte
 
     const auto final_box = wait_for_message_box(FINAL);
     ASSERT_TRUE(final_box);
+    const uint64_t box_seen = system_time_now();
+    const std::vector<DWORD> started = started_processes(GetProcessId(process.get()));
+    ASSERT_EQ(started.size(), 1u) << "the removal is not started before the final box";
+    EXPECT_TRUE(is_held(started[0]));
     EXPECT_EQ(final_box->text, "Frameloft was successfully removed from your computer.");
     EXPECT_EQ(read_box_look(*final_box), (BoxLook { { IDOK }, BoxIcon::information }));
     EXPECT_EQ(tool_runs(log),
@@ -113,33 +131,43 @@ TEST_F(UninstallerProgramTest, YesRemovesShortcutsEntryAndFilesThenTheFolderAfte
     EXPECT_TRUE(path_exists(root / "profile\\OneDrive\\Desktop\\Frameloft.lnk"));
     EXPECT_TRUE(path_exists(app_data.file("config.toml")));
 
+    const uint64_t box_closed = system_time_now();
     press_button(*final_box, IDOK);
     ASSERT_TRUE(wait_for_exit(process));
-    // The removal is started without waiting for it.
+    // The removal is not waited for.
     ASSERT_TRUE(wait_until([&] { return stand_in_runs(log).size() == 6; }));
     const StandInRun removal = stand_in_runs(log).back();
     EXPECT_EQ(removal.tool, "cmd");
     EXPECT_EQ(removal.command_line,
         "cmd /c start \"\" /b cmd.exe /c \"cmd.exe /c timeout /t 2 /nobreak > NUL & rmdir /s /q \"C:\\Program "
         "Files\\frameloft\"\"");
+    EXPECT_EQ(removal.current_folder, tools.folder());
+    EXPECT_LT(removal.created, box_seen);
+    EXPECT_GT(removal.ran, box_closed);
+}
+
+// Without the system folder no tool is started, nor the folder's removal: a
+// bare name would be looked up in the uninstaller's current folder, here the
+// program folder, as its Start-menu shortcut has it. The elevation test cannot
+// run either, so the copy that the uninstaller starts asks again.
+TEST_F(UninstallerProgramTest, WithoutTheSystemFolderNoToolAndNoRemovalStarts)
+{
+    const ScopedVariable no_system_folder(TOOL_FOLDER_VARIABLE, L"");
+    place_tool_stand_ins(std::string(INSTALL_DIR));
+    const ProgramTree run(uninstaller, {}, std::string(INSTALL_DIR));
+    ASSERT_NO_FATAL_FAILURE(confirm_in_both_copies(run.process()));
+    ASSERT_TRUE(run.wait_for_all());
+    EXPECT_EQ(stand_in_runs(log).size(), 0u);
+    EXPECT_FALSE(path_exists(installed("frameloft.exe")));
+    EXPECT_TRUE(path_exists(installed("uninstall.exe")));
 }
 
 TEST_F(UninstallerProgramTest, ANotElevatedUninstallerAsksAgainInTheCopyItStartsAndStartsOnlyOne)
 {
     ScopedVariable not_elevated(L"FRAMELOFT_STAND_IN_EXIT_NET", L"2");
     const UniqueHandle process = start_program(uninstaller, {});
-    const auto first = wait_for_message_box(CONFIRMATION);
-    ASSERT_TRUE(first);
-    press_button(*first, IDYES);
-    ASSERT_TRUE(wait_for_exit(process));
-
     // The elevated copy asks again and then goes on without testing again.
-    const auto second = wait_for_message_box(CONFIRMATION);
-    ASSERT_TRUE(second);
-    press_button(*second, IDYES);
-    const auto final_box = wait_for_message_box(FINAL);
-    ASSERT_TRUE(final_box);
-    press_button(*final_box, IDOK);
+    ASSERT_NO_FATAL_FAILURE(confirm_in_both_copies(process));
     EXPECT_TRUE(wait_until([&] { return tool_runs(log).size() == 6; }));
     const auto runs = tool_runs(log);
     EXPECT_EQ(std::ranges::count(runs, ToolRun { "net", { "session" } }), 1);

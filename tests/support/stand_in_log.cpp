@@ -18,9 +18,18 @@ std::vector<StandInRun> stand_in_runs(const std::string& log)
     for (std::string line; std::getline(lines, line);) {
         const nlohmann::json record = nlohmann::json::parse(line);
         runs.push_back({ record.at("tool").get<std::string>(), record.at("command_line").get<std::string>(),
-            record.at("arguments").get<std::vector<std::string>>(), record.at("stdin").get<std::string>() });
+            record.at("arguments").get<std::vector<std::string>>(), record.at("stdin").get<std::string>(),
+            record.at("current_folder").get<std::string>(), record.at("created").get<uint64_t>(),
+            record.at("ran").get<uint64_t>() });
     }
     return runs;
+}
+
+void PrintTo(const ToolRun& run, std::ostream* out)
+{
+    *out << run.tool;
+    for (const std::string& argument : run.arguments)
+        *out << " [" << argument << "]";
 }
 
 std::vector<ToolRun> tool_runs(const std::string& log)

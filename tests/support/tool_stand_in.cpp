@@ -2,11 +2,15 @@
 // that another one starts: copied into the tool folder that a test names
 // (StandInTools) under the tool's name, or in the place of a program. It
 // appends one JSON line per run to the file named by %FRAMELOFT_STAND_IN_LOG%:
-//   {"tool": ..., "command_line": ..., "arguments": [...], "stdin": ...}
+//   {"tool": ..., "command_line": ..., "arguments": [...], "stdin": ...,
+//    "current_folder": ..., "created": ..., "ran": ...}
+// (the times when its process was made and when it began to run, as FILETIME
+// counts)
 // and exits with %FRAMELOFT_STAND_IN_EXIT_<TOOL>% (the name in capitals, "-"
 // as "_"), else %FRAMELOFT_STAND_IN_EXIT%, else 0.
 #include "common/utf.hpp"
 #include "common/win_buffer.hpp"
+#include "support/file_time.hpp"
 #include "support/stand_in_append.hpp"
 
 #include <nlohmann/json.hpp>
@@ -15,7 +19,9 @@
 
 #include <shellapi.h>
 
+#include <cstdint>
 #include <cwctype>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -66,14 +72,26 @@ std::optional<std::wstring> exit_code_for(const std::string& tool)
     return environment_variable(L"FRAMELOFT_STAND_IN_EXIT");
 }
 
+uint64_t created()
+{
+    FILETIME creation {};
+    FILETIME unused {};
+    GetProcessTimes(GetCurrentProcess(), &creation, &unused, &unused, &unused);
+    return testing::file_time_count(creation);
+}
+
 int run()
 {
+    const uint64_t ran = testing::system_time_now();
     const std::string tool = tool_name();
     const nlohmann::json record {
         { "tool", tool },
         { "command_line", to_utf8(GetCommandLineW()) },
         { "arguments", arguments() },
         { "stdin", read_standard_input() },
+        { "current_folder", to_utf8(std::filesystem::current_path().wstring()) },
+        { "created", created() },
+        { "ran", ran },
     };
     if (const auto log = environment_variable(L"FRAMELOFT_STAND_IN_LOG"))
         testing::append_stand_in_record(

@@ -12,7 +12,7 @@ std::string tool_stand_in_program();
 
 // The tools' paths below the tool folder, as the system folder holds them.
 inline constexpr const char* TOOL_PATHS[]
-    = { "net.exe", "taskkill.exe", "cmd.exe", "WindowsPowerShell\\v1.0\\powershell.exe" };
+    = { "net.exe", "taskkill.exe", "icacls.exe", "cmd.exe", "WindowsPowerShell\\v1.0\\powershell.exe" };
 
 // Puts the stand-in into a folder under each of TOOL_PATHS.
 void place_tool_stand_ins(const std::string& folder);

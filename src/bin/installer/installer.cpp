@@ -3,6 +3,7 @@
 #include "common/child_process.hpp"
 #include "common/files.hpp"
 #include "common/handle.hpp"
+#include "common/system_tools.hpp"
 #include "common/utf.hpp"
 #include "common/win_error.hpp"
 #include "config/config.hpp"
@@ -113,6 +114,16 @@ void create_start_menu_shortcuts()
         installed("uninstall.exe"), join_path(*folder, UNINSTALL_SHORTCUT_FILE), UNINSTALL_SHORTCUT_DESCRIPTION);
 }
 
+// Over an installation whose folder let users change it (as older versions
+// made it), only the rights it inherits stay: users may read and run what is
+// there, but only administrators may replace the programs that every user's
+// log-on starts, or put an ffmpeg.exe beside them. Before the download, which
+// users could otherwise replace between its check and its rename.
+void reset_program_folder_rights()
+{
+    (void)run_tool_hidden("icacls.exe", { std::string(INSTALL_DIR), "/reset", "/T", "/Q" });
+}
+
 void register_entries()
 {
     run_powershell(uninstall_entry_script(INSTALL_DIR));
@@ -138,10 +149,13 @@ std::optional<uint32_t> run_elevated_copy_and_wait(const std::string& parameters
 
 void start_installed_program(const std::string& program, const std::vector<std::string>& arguments, StartRights rights)
 {
+    // A program that kept the installer's current folder (a USB stick, the
+    // download folder) would hold it open for its whole life.
+    const std::string folder = parent_folder(program);
     if (rights == StartRights::own)
-        (void)start_detached(program, arguments, 0);
+        (void)start_detached(program, arguments, 0, folder);
     else
-        (void)start_as_desktop_user(program, arguments);
+        (void)start_as_desktop_user(program, arguments, folder);
 }
 
 InstallerRole installer_role(const std::vector<std::string>& arguments)
@@ -153,9 +167,11 @@ InstallerRole installer_role(const std::vector<std::string>& arguments)
 
 namespace {
 
-// Steps 4 to 15: the programs, the configuration templates, the registry
-// entries and the shortcuts. False when the program files could not be
-// written; the failure box has been shown then.
+// Stops the running programs, writes the program files, takes back from users
+// any right to change them, fetches ffmpeg.exe, writes the configuration
+// templates, registers the uninstaller and the log-on start, and makes the
+// shortcuts. False when the program files could not be written; the failure
+// box has been shown then.
 bool install(const InstallerEnvironment& environment)
 {
     stop_running_programs();
@@ -165,33 +181,45 @@ bool install(const InstallerEnvironment& environment)
             "Frameloft Setup Error", "Installation failed:\n" + system_error(*failure).text(), MB_ICONERROR);
         return false;
     }
+    reset_program_folder_rights();
     if (!path_exists(installed("ffmpeg.exe")))
         install_ffmpeg(std::string(INSTALL_DIR), environment.ffmpeg_url, environment.ffmpeg_timeout);
     write_configuration_templates();
-    // The program folder keeps the rights it inherits: users may read and run
-    // what is there, but only administrators may replace the programs that
-    // every user's log-on starts.
     register_entries();
     replace_desktop_shortcuts();
     create_start_menu_shortcuts();
     return true;
 }
 
-void show_completion_box(const InstallerEnvironment& environment)
+// The daemon, and unless silent the completion box and, once it is closed,
+// the settings program; with the user's own rights only from a process whose
+// token is not elevated.
+void start_programs(const InstallerEnvironment& environment, bool silent)
 {
-    environment.message_box("Frameloft Setup - Installation Complete", COMPLETION_MESSAGE, MB_ICONINFORMATION);
-}
-
-// The daemon, and unless silent the settings program once the completion box
-// is closed (show_box: this copy shows it).
-void start_programs(const InstallerEnvironment& environment, bool silent, bool show_box, StartRights rights)
-{
+    const StartRights rights = environment.token_is_elevated() ? StartRights::desktop_user : StartRights::own;
     environment.start_program(installed("frameloft.exe"), { "--daemon" }, rights);
     if (silent)
         return;
-    if (show_box)
-        show_completion_box(environment);
+    environment.message_box("Frameloft Setup - Installation Complete", COMPLETION_MESSAGE, MB_ICONINFORMATION);
     environment.start_program(installed("frameloft-settings.exe"), {}, rights);
+}
+
+int run_role(const std::vector<std::string>& arguments, const InstallerEnvironment& environment)
+{
+    const bool silent = is_silent_mode(arguments);
+    switch (installer_role(arguments)) {
+    case InstallerRole::first_copy:
+        if (environment.run_elevated_copy(silent ? "--silent-update" : "") == INSTALLED_EXIT_CODE)
+            start_programs(environment, silent);
+        return 0;
+    case InstallerRole::elevated_copy:
+        return install(environment) ? INSTALLED_EXIT_CODE : NOT_INSTALLED_EXIT_CODE;
+    case InstallerRole::started_elevated:
+        if (install(environment))
+            start_programs(environment, silent);
+        return 0;
+    }
+    return 0;
 }
 
 } // namespace
@@ -199,25 +227,12 @@ void start_programs(const InstallerEnvironment& environment, bool silent, bool s
 int run_installer(const std::vector<std::string>& arguments, const InstallerEnvironment& environment)
 {
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
-    const bool silent = is_silent_mode(arguments);
-    switch (installer_role(arguments)) {
-    case InstallerRole::first_copy:
-        // The elevated copy has shown the completion box before it ended.
-        if (environment.run_elevated_copy(silent ? "--silent-update" : "") == INSTALLED_EXIT_CODE)
-            start_programs(environment, silent, false, StartRights::own);
-        return 0;
-    case InstallerRole::elevated_copy:
-        if (!install(environment))
-            return NOT_INSTALLED_EXIT_CODE;
-        if (!silent)
-            show_completion_box(environment);
-        return INSTALLED_EXIT_CODE;
-    case InstallerRole::started_elevated:
-        if (install(environment))
-            start_programs(environment, silent, true, StartRights::desktop_user);
-        return 0;
+    try {
+        return run_role(arguments, environment);
+    } catch (...) {
+        // Whatever was done so far, nothing counts as installed.
+        return NOT_INSTALLED_EXIT_CODE;
     }
-    return 0;
 }
 
 } // namespace frameloft

@@ -14,7 +14,7 @@ namespace frameloft {
 
 // With whose rights the installed daemon and settings program are started.
 enum class StartRights {
-    own, // this process's: the installer runs with the user's own rights
+    own, // this process's: its token is not elevated
     desktop_user, // those of the desktop shell's user; nothing is started without one
 };
 
@@ -30,34 +30,39 @@ struct InstallerEnvironment {
     // Starts an installed program and lets it go; a failure is passed over.
     std::function<void(const std::string& program, const std::vector<std::string>& arguments, StartRights rights)>
         start_program;
+    // True unless this process's token says that it is not elevated.
+    std::function<bool()> token_is_elevated;
 };
 
 // The product's ways: "runas" and a wait for the copy's end; a plain start, or
-// one with the desktop user's token.
+// one with the desktop user's token, in the program's folder.
 [[nodiscard]] std::optional<uint32_t> run_elevated_copy_and_wait(const std::string& parameters);
 void start_installed_program(const std::string& program, const std::vector<std::string>& arguments, StartRights rights);
 
 // The product's: the embedded programs, the service's download location, real
-// message boxes, elevation through the "runas" verb and real program starts.
+// message boxes, elevation through the "runas" verb, real program starts and
+// the process token.
 [[nodiscard]] InstallerEnvironment product_environment();
 
-// The exit code of an elevated copy that installed the programs; any other
-// code tells the first copy that nothing is to be started.
-inline constexpr uint32_t INSTALLED_EXIT_CODE = 0;
-inline constexpr uint32_t NOT_INSTALLED_EXIT_CODE = 1;
+// The exit code of an elevated copy that installed the programs. Any other
+// code tells the first copy that nothing is to be started: 0, which every run
+// ends with when it fails or something is thrown, or the code of a copy that
+// crashed or was ended.
+inline constexpr uint32_t INSTALLED_EXIT_CODE = 0x464C;
+inline constexpr uint32_t NOT_INSTALLED_EXIT_CODE = 0;
 
-// The three ways an installer run goes. The daemon and the settings program
-// never run with rights that the user who started the installer does not have.
+// The three ways an installer run goes. The copy that the user started starts
+// the daemon and, unless silent, shows the completion box and then starts the
+// settings program; those two run with this process's own rights only when
+// its token is not elevated, and otherwise with the desktop user's rights or
+// not at all (the log-on entry starts the daemon at the next log-on).
 enum class InstallerRole {
-    // Without administrator rights: an elevated copy installs, and this copy
-    // then starts the programs with the user's own rights.
+    // The elevation test failed: an elevated copy installs, and this copy then
+    // starts the programs.
     first_copy,
-    // The copy that the first one started elevated: installs, shows the
-    // completion box unless silent, and leaves the starts to the first copy.
+    // The copy that the first one started elevated: installs and ends.
     elevated_copy,
-    // Elevated from the outset: installs, then starts the programs with the
-    // desktop user's rights, or not at all (the log-on entry starts the
-    // daemon at the next log-on).
+    // The elevation test passed: installs, then starts the programs.
     started_elevated,
 };
 
@@ -69,8 +74,8 @@ enum class InstallerRole {
 
 // Installs the programs into the program folder, registers them and starts
 // them as the role says; reports only a failure to write the program files.
-// The process's exit code: 0, but in an elevated copy INSTALLED_EXIT_CODE or
-// NOT_INSTALLED_EXIT_CODE.
+// The process's exit code: 0, but INSTALLED_EXIT_CODE from an elevated copy
+// that installed the programs.
 int run_installer(const std::vector<std::string>& arguments, const InstallerEnvironment& environment);
 
 } // namespace frameloft

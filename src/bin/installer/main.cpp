@@ -10,7 +10,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     try {
         return frameloft::run_installer(frameloft::command_line_arguments(), frameloft::product_environment());
     } catch (...) {
-        // Every later step passes over its own failure.
+        // A run that could not begin ends with 0, as every failed run does,
+        // which no first copy takes for an installation.
         return 0;
     }
 }

@@ -63,14 +63,20 @@ void remove_program_files()
 // the removal command. cmd takes what follows "/c" as it stands, stripping one
 // pair of enclosing quotes: the command is enclosed in quotes that are not
 // escaped, so that neither its "&" and ">" nor its own quotes act in the outer
-// interpreter. Both run outside the program folder: a folder that is some
-// process's current folder cannot be removed, and the Start-menu shortcut
-// starts this program in it. The system folder is also where the outer
-// interpreter's "start" finds the inner cmd.exe first.
-void start_delayed_folder_removal()
+// interpreter. Both run in the tool folder, outside the program folder: a
+// folder that is some process's current folder cannot be removed, and the
+// Start-menu shortcut starts this program in it. The system folder is also
+// where the outer interpreter's "start" finds the inner cmd.exe first.
+// The removal is held until this program is done: its two-second wait then
+// begins only when this program ends, however long the final box stays open,
+// and the folder no longer holds a running uninstall.exe when the wait is over.
+std::optional<HeldProcess> start_delayed_folder_removal()
 {
-    (void)start_command_line_detached(
-        tool_path("cmd.exe"), delayed_removal_command_line(INSTALL_DIR), CREATE_NO_WINDOW, system_folder());
+    const auto folder = tool_folder();
+    if (!folder)
+        return std::nullopt;
+    return start_command_line_held(
+        join_path(*folder, "cmd.exe"), delayed_removal_command_line(INSTALL_DIR), CREATE_NO_WINDOW, *folder);
 }
 
 } // namespace
@@ -102,11 +108,9 @@ void run_uninstaller()
     remove_desktop_shortcuts();
     run_powershell(REMOVE_UNINSTALL_ENTRY_SCRIPT);
     remove_program_files();
+    const auto removal = start_delayed_folder_removal();
     show_message_box(
         "Frameloft Uninstall", "Frameloft was successfully removed from your computer.", MB_ICONINFORMATION);
-    // Started only once the box is closed, so that its two-second wait always
-    // ends after this program has: the folder still holds uninstall.exe.
-    start_delayed_folder_removal();
 }
 
 } // namespace frameloft
