@@ -118,12 +118,15 @@ TEST_F(
     EXPECT_TRUE(path_exists(app_data.file("settings.json")));
     const auto runs = tool_runs(log);
     // One elevation test, in the first copy.
-    ASSERT_EQ(runs.size(), 7u);
+    ASSERT_EQ(runs.size(), 8u);
     EXPECT_EQ(runs[0], (ToolRun { "net", { "session" } }));
     EXPECT_EQ(runs[1], (ToolRun { "taskkill", { "/F", "/IM", "frameloft.exe" } }));
-    EXPECT_EQ(runs[4], (ToolRun { "icacls", { std::string(INSTALL_DIR), "/reset", "/T", "/Q" } }));
-    EXPECT_EQ(runs[5].tool, "powershell");
+    EXPECT_EQ(runs[4],
+        (ToolRun {
+            "icacls", { std::string(INSTALL_DIR), "/setowner", std::string(ADMINISTRATORS_SID), "/T", "/C", "/Q" } }));
+    EXPECT_EQ(runs[5], (ToolRun { "icacls", { std::string(INSTALL_DIR), "/reset", "/T", "/Q" } }));
     EXPECT_EQ(runs[6].tool, "powershell");
+    EXPECT_EQ(runs[7].tool, "powershell");
 
     const PlayedShell shell;
     ASSERT_TRUE(shell);

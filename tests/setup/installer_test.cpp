@@ -139,6 +139,7 @@ TEST_F(InstallerTest, InstallsEverythingInOrderAndStartsTheProgramsLast)
     std::vector<ToolRun> expected { { "net", { "session" } }, { "taskkill", { "/F", "/IM", "frameloft.exe" } },
         { "taskkill", { "/F", "/IM", "frameloft-video.exe" } },
         { "taskkill", { "/F", "/IM", "frameloft-settings.exe" } },
+        { "icacls", { std::string(INSTALL_DIR), "/setowner", std::string(ADMINISTRATORS_SID), "/T", "/C", "/Q" } },
         { "icacls", { std::string(INSTALL_DIR), "/reset", "/T", "/Q" } },
         powershell(uninstall_entry_script(INSTALL_DIR)), powershell(run_entry_script(installed("frameloft.exe"))) };
     for (const ToolRun& run : shortcut_runs(root / "profile\\Desktop", false))

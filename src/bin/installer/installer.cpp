@@ -117,10 +117,15 @@ void create_start_menu_shortcuts()
 // Over an installation whose folder let users change it (as older versions
 // made it), only the rights it inherits stay: users may read and run what is
 // there, but only administrators may replace the programs that every user's
-// log-on starts, or put an ffmpeg.exe beside them. Before the download, which
-// users could otherwise replace between its check and its rename.
+// log-on starts, or put an ffmpeg.exe beside them. A file that a user made
+// there meanwhile (a program replaced, an ffmpeg.exe put beside them) would
+// stay that user's, and its owner may always change its rights again: the
+// administrators take every file over first. Before the download, which users
+// could otherwise replace between its check and its rename.
 void reset_program_folder_rights()
 {
+    (void)run_tool_hidden(
+        "icacls.exe", { std::string(INSTALL_DIR), "/setowner", std::string(ADMINISTRATORS_SID), "/T", "/C", "/Q" });
     (void)run_tool_hidden("icacls.exe", { std::string(INSTALL_DIR), "/reset", "/T", "/Q" });
 }
 

@@ -44,6 +44,10 @@ void start_installed_program(const std::string& program, const std::vector<std::
 // the process token.
 [[nodiscard]] InstallerEnvironment product_environment();
 
+// The administrators group as icacls names it: by its SID, after a "*", so
+// that no language's name for the group is needed.
+inline constexpr std::string_view ADMINISTRATORS_SID = "*S-1-5-32-544";
+
 // The exit code of an elevated copy that installed the programs. Any other
 // code tells the first copy that nothing is to be started: 0, which every run
 // ends with when it fails or something is thrown, or the code of a copy that
