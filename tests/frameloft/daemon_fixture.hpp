@@ -7,6 +7,7 @@
 #include "support/app_data.hpp"
 #include "support/captured_browser.hpp"
 #include "support/scoped_variable.hpp"
+#include "support/step.hpp"
 #include "support/temp_folder.hpp"
 #include "test_service/test_service.hpp"
 
@@ -18,12 +19,6 @@
 #include <vector>
 
 namespace frameloft::testing {
-
-#define STEP(expression)                                                                                               \
-    do {                                                                                                               \
-        const std::string failure_ = (expression);                                                                     \
-        ASSERT_TRUE(failure_.empty()) << failure_;                                                                     \
-    } while (0)
 
 // A fresh configuration folder, the test service and a colour pattern on the
 // screen, for the real main program to work with.

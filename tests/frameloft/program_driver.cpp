@@ -86,12 +86,6 @@ namespace {
 // probes the three hardware encoders before that, each for up to PROBE_TIMEOUT.
 constexpr auto CONTROL_BAR_TIMEOUT = 3 * PROBE_TIMEOUT + std::chrono::seconds(20);
 
-bool overlay_captured(HWND overlay)
-{
-    GUITHREADINFO info { .cbSize = sizeof(GUITHREADINFO) };
-    return GetGUIThreadInfo(GetWindowThreadProcessId(overlay, nullptr), &info) && info.hwndCapture == overlay;
-}
-
 std::string at(int32_t v)
 {
     return std::to_string(v);
@@ -126,7 +120,7 @@ std::string drag_over(HWND overlay, const Selected& r)
 {
     if (auto failure = xdotool({ "mousemove", at(r.x), at(r.y), "mousedown", "1" }); !failure.empty())
         return failure;
-    if (!wait_until([&] { return overlay_captured(overlay); }))
+    if (!wait_until([&] { return holds_mouse_capture(overlay); }))
         return "the overlay never took the button press";
     // Two moves, as a hand makes them; the overlay follows each one.
     if (auto failure = xdotool({ "mousemove", at(r.x + r.width / 2), at(r.y + r.height / 2) }); !failure.empty())
@@ -138,7 +132,7 @@ std::string drag_over(HWND overlay, const Selected& r)
         return "the pointer never reached the end of the drag";
     if (auto failure = xdotool({ "mouseup", "1" }); !failure.empty())
         return failure;
-    if (!wait_until([&] { return !IsWindow(overlay) || !overlay_captured(overlay); }))
+    if (!wait_until([&] { return !IsWindow(overlay) || !holds_mouse_capture(overlay); }))
         return "the overlay never took the button release";
     return "";
 }
