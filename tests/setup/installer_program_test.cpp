@@ -118,7 +118,7 @@ TEST_F(
     EXPECT_TRUE(path_exists(app_data.file("settings.json")));
     const auto runs = tool_runs(log);
     // One elevation test, in the first copy.
-    ASSERT_EQ(runs.size(), 8u);
+    ASSERT_EQ(runs.size(), 8u) << ::testing::PrintToString(runs);
     EXPECT_EQ(runs[0], (ToolRun { "net", { "session" } }));
     EXPECT_EQ(runs[1], (ToolRun { "taskkill", { "/F", "/IM", "frameloft.exe" } }));
     EXPECT_EQ(runs[4],
