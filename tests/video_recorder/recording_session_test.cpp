@@ -114,6 +114,15 @@ const std::vector<ProgressStep> MP4_STEPS = {
     { "Complete!", 100 },
 };
 
+// The stand-in's runs, for a failure message.
+std::string stand_in_runs(const StandIn& stand_in)
+{
+    std::string text = "stand-in runs:";
+    for (const StandInCall& call : stand_in.calls())
+        text += "\n  " + call.command_line + " (input bytes: " + call.input_bytes + ")";
+    return text;
+}
+
 // Checks what every successful upload leaves: the link handed over only after "Complete!".
 void expect_handed_over(const RecordingOutcome& outcome, const std::string& link, const CapturedBrowser& browser)
 {
@@ -422,7 +431,8 @@ TEST_F(RecordingSession, Mp4FailuresGiveTheirTexts)
             EXPECT_TRUE(outcome.result.ok()) << outcome.result.error().text();
             EXPECT_TRUE(outcome.steps.empty());
         } else {
-            ASSERT_FALSE(outcome.result.ok());
+            ASSERT_FALSE(outcome.result.ok()) << "steps " << ::testing::PrintToString(outcome.steps) << ", frames "
+                                              << frames.load() << ", " << stand_in_runs(stand_in);
             EXPECT_EQ(outcome.result.error().text(), c.failure);
             ASSERT_FALSE(outcome.steps.empty());
             EXPECT_EQ(outcome.steps.back(), c.last_step);

@@ -58,6 +58,11 @@ std::vector<ColourWindow::Block> AnimatedWindow::blocks(int step) const
     };
 }
 
+void PrintTo(const ProgressStep& step, std::ostream* out)
+{
+    *out << '"' << step.text << "\" " << step.percent << '%';
+}
+
 RecordingRun::RecordingRun(RECT region, const Config& config, RecordingOptions options, const CapturedBrowser* browser)
 {
     options.progress_observer = [this, browser](std::string_view text, uint32_t percent) {

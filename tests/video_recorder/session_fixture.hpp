@@ -17,6 +17,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -30,6 +31,7 @@ struct ProgressStep {
     uint32_t percent;
     bool operator==(const ProgressStep&) const = default;
 };
+void PrintTo(const ProgressStep& step, std::ostream* out);
 
 // A window of four known colours with a white block sliding through its
 // middle band, repainted by a thread of its own while it lives.
