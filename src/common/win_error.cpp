@@ -28,6 +28,25 @@ std::optional<std::string> formatted(DWORD source, HMODULE module, DWORD code)
     return text;
 }
 
+// As data: only the message table is read, and none of the DLL's code runs.
+std::optional<std::string> message_of_dll(const std::string& path, DWORD code)
+{
+    const UniqueModule module(
+        LoadLibraryExW(to_wide(path).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+    if (!module)
+        return std::nullopt;
+    return formatted(FORMAT_MESSAGE_FROM_HMODULE, module.get(), code);
+}
+
+std::optional<std::string> named_winhttp_message_dll;
+
+std::optional<std::string> winhttp_message(DWORD code)
+{
+    if (named_winhttp_message_dll)
+        return message_of_dll(*named_winhttp_message_dll, code);
+    return module_message("winhttp.dll", code);
+}
+
 } // namespace
 
 std::optional<std::string> module_message(std::string_view dll, DWORD code)
@@ -35,20 +54,20 @@ std::optional<std::string> module_message(std::string_view dll, DWORD code)
     const std::optional<std::string> folder = system_folder();
     if (!folder)
         return std::nullopt;
-    // By its full path (a DLL of the same name elsewhere is never read) and as
-    // data: only its message table is read, and none of its code runs.
-    const UniqueModule module(LoadLibraryExW(
-        to_wide(join_path(*folder, dll)).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
-    if (!module)
-        return std::nullopt;
-    return formatted(FORMAT_MESSAGE_FROM_HMODULE, module.get(), code);
+    // By its full path: a DLL of the same name elsewhere is never read.
+    return message_of_dll(join_path(*folder, dll), code);
 }
 
 std::optional<std::string> system_message(DWORD code)
 {
     if (code >= INTERNET_ERROR_FIRST && code <= INTERNET_ERROR_LAST)
-        return module_message("winhttp.dll", code);
+        return winhttp_message(code);
     return formatted(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code);
+}
+
+void use_winhttp_message_dll(std::optional<std::string> path)
+{
+    named_winhttp_message_dll = std::move(path);
 }
 
 Error system_error(DWORD code, const char* fallback)

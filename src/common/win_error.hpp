@@ -19,6 +19,11 @@ std::optional<std::string> module_message(std::string_view dll, DWORD code);
 // there is none.
 std::optional<std::string> system_message(DWORD code);
 
+// For tests: the texts of WinHTTP's codes come from the message table of this
+// DLL (a full path) from now on; nullopt goes back to winhttp.dll of the
+// system folder.
+void use_winhttp_message_dll(std::optional<std::string> path);
+
 // The system's text for an error code and the code, e.g. "Access is denied.
 // (os error 5)"; where the system has no text, the fallback given, or the
 // code alone.
