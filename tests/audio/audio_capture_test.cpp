@@ -1,12 +1,15 @@
 #include "audio/audio_capture.hpp"
 #include "common/files.hpp"
 #include "common/handle.hpp"
+#include "pulse_server.hpp"
 #include "support/temp_folder.hpp"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 #include <mmdeviceapi.h>
+
+#include <cstdio>
 
 namespace frameloft {
 namespace {
@@ -29,14 +32,26 @@ bool has_default_endpoint(EDataFlow flow)
     return found;
 }
 
-// Without a sound server (a program that Wine starts without one in its
-// environment) there is no endpoint in either direction.
+// This program again, where no sound server can be found: the tests of
+// WithoutSoundDevice below run there.
+TEST(AudioWithoutServer, NoDeviceTestsPassWhereNoServerCanBeFound)
+{
+    const auto run = testing::run_this_program_without_server({ "--gtest_filter=WithoutSoundDevice.*" });
+    std::printf("%s\n", run.output.c_str());
+    ASSERT_TRUE(run.exit_code.has_value()) << "the run without a server did not end";
+    EXPECT_EQ(*run.exit_code, 0);
+    EXPECT_NE(run.output.find("[  PASSED  ] 1 test."), std::string::npos);
+    EXPECT_EQ(run.output.find("[  SKIPPED ]"), std::string::npos);
+    EXPECT_EQ(run.output.find("[  FAILED  ]"), std::string::npos);
+}
+
+// Without a sound server there is no endpoint in either direction.
 class WithoutSoundDevice : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (has_default_endpoint(eRender) || has_default_endpoint(eCapture))
-            GTEST_SKIP() << "this machine has a sound device";
+        ASSERT_FALSE(has_default_endpoint(eRender)) << "a playback device was found where no sound server can be";
+        ASSERT_FALSE(has_default_endpoint(eCapture)) << "a recording device was found where no sound server can be";
     }
 };
 

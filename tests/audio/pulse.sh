@@ -16,6 +16,9 @@
 #                                   run a Windows program with the server in its
 #                                   environment (bounded), its output on standard
 #                                   output; it finds <dir> in FRAMELOFT_TEST_PULSE_DIR
+#   pulse.sh wine-without-server <dir> <program> <arguments...>
+#                                   the same where no sound server can be found;
+#                                   <dir> is made for the run and removed after it
 verb=$1
 dir=$2
 shift 2
@@ -102,6 +105,21 @@ run_wine() {
   FRAMELOFT_TEST_PULSE_DIR=$dir timeout -k 5 150 /usr/lib/wine/wine64 "$@" 2>&1 </dev/null
 }
 
+# libpulse connects only to the server that PULSE_SERVER names when it is set
+# (no other place is tried, nothing is started): here a socket that does not
+# exist. The other places where it would look for one, the runtime folders and
+# the settings in the home folder, are an empty folder of the run's own.
+run_wine_without_server() {
+  mkdir -p "$dir/empty" || return 1
+  export PULSE_SERVER="unix:$dir/no-server/socket" HOME="$dir/empty" XDG_RUNTIME_DIR="$dir/empty" \
+    PULSE_RUNTIME_PATH="$dir/empty"
+  unset PULSE_CLIENTCONFIG PULSE_COOKIE
+  run_wine "$@"
+  code=$?
+  rm -rf "$dir"
+  return $code
+}
+
 # The folder is removed at the stop: only ever one of the tests' own.
 case $dir in
   /tmp/frameloft-pulse-*) ;;
@@ -117,5 +135,6 @@ case $verb in
   suspend) suspend "$@" ;;
   gap) gap "$@" ;;
   wine) run_wine "$@" ;;
+  wine-without-server) run_wine_without_server "$@" ;;
   *) false ;;
 esac

@@ -48,6 +48,20 @@ std::string describe(const char* what, std::optional<int> code)
     return "";
 }
 
+// Runs this test program through pulse.sh, which ends it after 150 s.
+ProgramRun run_this_program_through(
+    const std::string& verb, const std::string& folder, const std::vector<std::string>& arguments)
+{
+    wchar_t program[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH);
+    std::vector<std::string> script_arguments { verb, folder, to_utf8({ program, length }) };
+    script_arguments.insert(script_arguments.end(), arguments.begin(), arguments.end());
+    const std::optional<LinuxRun> ended = run_script_with_output(script_arguments, 180s);
+    if (!ended)
+        return { std::nullopt, "<no output>" };
+    return { ended->exit_code, ended->output };
+}
+
 } // namespace
 
 PulseServer::PulseServer()
@@ -69,17 +83,14 @@ std::string PulseServer::start()
     return failure.empty() || !run ? failure : failure + ": " + run->output;
 }
 
-PulseServer::Run PulseServer::run_this_program(const std::vector<std::string>& arguments)
+ProgramRun PulseServer::run_this_program(const std::vector<std::string>& arguments)
 {
-    wchar_t program[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH);
-    std::vector<std::string> script_arguments { "wine", folder_, to_utf8({ program, length }) };
-    script_arguments.insert(script_arguments.end(), arguments.begin(), arguments.end());
-    // The script ends the program after 150 s.
-    const std::optional<LinuxRun> ended = run_script_with_output(script_arguments, 180s);
-    if (!ended)
-        return { std::nullopt, "<no output>" };
-    return { ended->exit_code, ended->output };
+    return run_this_program_through("wine", folder_, arguments);
+}
+
+ProgramRun run_this_program_without_server(const std::vector<std::string>& arguments)
+{
+    return run_this_program_through("wine-without-server", unique_tmp_name(), arguments);
 }
 
 std::string pulse_folder_of_this_run()

@@ -6,6 +6,12 @@
 
 namespace frameloft::testing {
 
+// How a second copy of the test program ended: no exit code when it did not end.
+struct ProgramRun {
+    std::optional<int> exit_code;
+    std::string output;
+};
+
 // A private PulseAudio server (a null sink whose monitor is the default
 // source) that this process started through pulse.sh; stopped, and its folder
 // under /tmp removed, when the value goes.
@@ -27,16 +33,16 @@ public:
 
     // Runs this test program with the arguments and the server in its
     // environment, waits for it to end and returns its exit code and output.
-    struct Run {
-        std::optional<int> exit_code;
-        std::string output;
-    };
-    [[nodiscard]] Run run_this_program(const std::vector<std::string>& arguments);
+    [[nodiscard]] ProgramRun run_this_program(const std::vector<std::string>& arguments);
 
 private:
     std::string folder_;
     bool started_ = false;
 };
+
+// Runs this test program with the arguments where no sound server can be
+// found, waits for it to end and returns its exit code and output.
+[[nodiscard]] ProgramRun run_this_program_without_server(const std::vector<std::string>& arguments);
 
 // The server's folder when this program runs under a PulseServer, else "".
 std::string pulse_folder_of_this_run();
