@@ -140,8 +140,8 @@ class RealFfmpeg : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!path_exists(real_ffmpeg))
-            GTEST_SKIP() << "no ffmpeg.exe at " << real_ffmpeg << " (scripts/setup.sh fetches it)";
+        // The encoder is part of the machine's setup, not optional hardware.
+        ASSERT_TRUE(path_exists(real_ffmpeg)) << "no ffmpeg.exe at " << real_ffmpeg << " (scripts/setup.sh fetches it)";
     }
 
     // Two seconds of the moving pattern through the recording's encoder start.
