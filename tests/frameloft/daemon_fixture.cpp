@@ -219,7 +219,7 @@ std::string ProgramTest::link_of(size_t upload) const
     return service->base_url() + "/files/upload-" + std::to_string(upload) + ".png";
 }
 
-std::string ProgramTest::expect_uploaded_pattern(size_t uploads, const Selected& r)
+std::string ProgramTest::uploaded_png(size_t uploads, std::string& bytes)
 {
     const std::string name = "upload-" + std::to_string(uploads) + ".png";
     std::optional<test_service::TestService::Stored> stored;
@@ -227,8 +227,17 @@ std::string ProgramTest::expect_uploaded_pattern(size_t uploads, const Selected&
         return "no " + name + " was uploaded";
     if (stored->content_type != "image/png")
         return "content type " + stored->content_type;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(stored->bytes.data());
-    auto png = read_png({ bytes, stored->bytes.size() });
+    bytes = std::move(stored->bytes);
+    return "";
+}
+
+std::string ProgramTest::expect_uploaded_pattern(size_t uploads, const Selected& r)
+{
+    std::string uploaded;
+    if (auto failure = uploaded_png(uploads, uploaded); !failure.empty())
+        return failure;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(uploaded.data());
+    auto png = read_png({ bytes, uploaded.size() });
     if (!png)
         return "the upload is no PNG: " + png.error().text();
     const RgbaImage& image = png->image;

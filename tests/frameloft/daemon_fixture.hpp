@@ -53,6 +53,9 @@ protected:
     [[nodiscard]] std::string cancel_selection(HWND overlay);
     // Waits for the overlay and drags the rectangle over the pattern.
     [[nodiscard]] std::string select(const Selected& rectangle);
+    // The bytes of the PNG the service holds after n uploads, once it is there:
+    // "" or what went wrong.
+    [[nodiscard]] std::string uploaded_png(size_t uploads, std::string& bytes);
     // The PNG the service holds after n uploads; checks its pixels against the pattern.
     [[nodiscard]] std::string expect_uploaded_pattern(size_t uploads, const Selected& rectangle);
     std::string link_of(size_t upload) const;

@@ -6,11 +6,16 @@
 #include "ipc/daemon_mutex.hpp"
 #include "ipc/pipe_client.hpp"
 #include "ipc/protocol.hpp"
+#include "support/colour_error.hpp"
 #include "support/scoped_variable.hpp"
 #include "support/stand_in_log.hpp"
+#include "support/stb_png.hpp"
 #include "support/wait_until.hpp"
 
+#include <array>
 #include <functional>
+#include <set>
+#include <span>
 
 namespace frameloft::testing {
 namespace {
@@ -169,19 +174,69 @@ INSTANTIATE_TEST_SUITE_P(Entries, ScreenshotEntry,
             false }),
     [](const ::testing::TestParamInfo<Entry>& info) { return info.param.name; });
 
-// The default compression, end to end. The area holds 35 of the pattern's
-// colours, far apart: the palette keeps each of them, so the upload must be
-// the pattern exactly, as in the lossless way.
-TEST_F(Daemon, PaletteScreenshotOfFewColoursIsThePatternExactly)
+// Light that changes smoothly across the pattern's rectangle, black around
+// it: thousands of colours, each close to its neighbours, as a dithered
+// palette stands for well.
+COLORREF smooth_colour(int32_t x, int32_t y)
 {
-    const Selected few_colours { 133, 147, 120, 90 };
+    const RECT& r = ProgramTest::PATTERN_RECT;
+    if (x < r.left || x >= r.right || y < r.top || y >= r.bottom)
+        return RGB(0, 0, 0);
+    const int32_t across = (x - r.left) * 255 / (r.right - r.left - 1);
+    const int32_t down = (y - r.top) * 255 / (r.bottom - r.top - 1);
+    return RGB(across, 255 - down, (across + down) / 2);
+}
+
+// The picture that the screen shows in a rectangle, as RGBA.
+RgbaImage screen_picture(const Selected& r, const RootBackground::Colour& colour)
+{
+    RgbaImage picture { uint32_t(r.width), uint32_t(r.height), {} };
+    for (int32_t y = r.y; y < r.y + r.height; ++y)
+        for (int32_t x = r.x; x < r.x + r.width; ++x) {
+            const COLORREF c = colour(x, y);
+            picture.pixels.insert(picture.pixels.end(), { GetRValue(c), GetGValue(c), GetBValue(c), 255 });
+        }
+    return picture;
+}
+
+size_t colours_in(const RgbaImage& picture)
+{
+    std::set<std::array<uint8_t, 4>> colours;
+    for (size_t at = 0; at < picture.pixels.size(); at += 4)
+        colours.insert({ picture.pixels[at], picture.pixels[at + 1], picture.pixels[at + 2], picture.pixels[at + 3] });
+    return colours.size();
+}
+
+// The default compression, end to end. The area holds far more colours than a
+// palette has entries, so that the lossless way would give an RGB PNG of them
+// all: the upload is an indexed PNG whose dithered pixels, as an independent
+// decoder reads them, stay close to the screen.
+TEST_F(Daemon, PaletteScreenshotOfManyColoursIsAnIndexedPngCloseToTheScreen)
+{
+    // The screen shows the new picture everywhere once the key target, which
+    // this test needs no keys for, has gone.
+    key_target.reset();
+    pattern.reset();
+    pattern = std::make_unique<RootBackground>(smooth_colour);
+    ASSERT_EQ(pattern->failure(), "");
+    const Selected many_colours { 133, 147, 240, 160 };
+    const RgbaImage picture = screen_picture(many_colours, smooth_colour);
+    ASSERT_GT(colours_in(picture), 4 * 256u);
     AppSettings settings = quiet_lossless_settings();
     settings.general.image_compression = "palette";
     configure(settings);
     STEP(start_daemon());
     ASSERT_TRUE(send_command(CMD_SCREENSHOT));
-    STEP(select(few_colours));
-    STEP(expect_uploaded_pattern(1, few_colours));
+    STEP(select(many_colours));
+    std::string png;
+    STEP(uploaded_png(1, png));
+    const std::span bytes(reinterpret_cast<const uint8_t*>(png.data()), png.size());
+    // The colour type in IHDR, the first chunk.
+    ASSERT_GT(bytes.size(), 25u);
+    EXPECT_EQ(bytes[25], 3) << "the upload is no indexed PNG";
+    const auto decoded = stb_decode(bytes);
+    ASSERT_TRUE(decoded) << "stb_image cannot read the upload";
+    expect_close_to(*decoded, picture);
 }
 
 TEST_F(Daemon, WithBothHandOversOffTheLinkGoesNowhere)

@@ -66,7 +66,7 @@ TEST_F(ColoursOnScreen, LosslessWayDecodesToTheGrabbedPixels)
     auto png = capture_and_encode_png(window_rect.left, window_rect.top, window_width, window_height, "lossless");
     ASSERT_TRUE(png) << png.error().text();
     EXPECT_EQ(test::colour_type_of(*png), 2);
-    auto decoded = test::stb_decode(*png);
+    auto decoded = testing::stb_decode(*png);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->width, uint32_t(window_width));
     EXPECT_EQ(decoded->height, uint32_t(window_height));
@@ -88,10 +88,10 @@ TEST_F(ColoursOnScreen, PaletteWayDecodesToTheQuantisersPixelsCloseToThePicture)
     ASSERT_TRUE(png) << png.error().text();
     EXPECT_EQ(test::colour_type_of(*png), 3);
     EXPECT_EQ(test::find_chunk(test::list_chunks(*png), "tRNS"), nullptr);
-    auto decoded = test::stb_decode(*png);
+    auto decoded = testing::stb_decode(*png);
     ASSERT_TRUE(decoded);
     EXPECT_TRUE(decoded->pixels == remapped);
-    test::expect_close_to(*decoded, colours);
+    testing::expect_close_to(*decoded, colours);
 }
 
 TEST(CaptureAndEncodePng, ReturnsAFailedGrabUnchanged)

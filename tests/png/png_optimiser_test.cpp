@@ -112,7 +112,7 @@ TEST(OptimisePng, KeepsEveryPixelAndPicksTheSmallestLayout)
         Bytes input = test::rgba_png(c.image);
         ASSERT_FALSE(input.empty());
         Bytes output = optimise_png(input);
-        auto decoded = test::stb_decode(output);
+        auto decoded = testing::stb_decode(output);
         ASSERT_TRUE(decoded);
         EXPECT_EQ(decoded->width, c.image.width);
         EXPECT_EQ(decoded->height, c.image.height);
@@ -138,7 +138,7 @@ TEST(OptimisePng, KeepsEveryPixelOfALargeImage)
     Bytes input = test::rgba_png(image);
     Bytes output = optimise_png(input);
     EXPECT_LT(output.size(), input.size());
-    auto decoded = test::stb_decode(output);
+    auto decoded = testing::stb_decode(output);
     ASSERT_TRUE(decoded);
     EXPECT_TRUE(decoded->pixels == image.pixels);
 }
@@ -153,7 +153,7 @@ TEST(OptimisePng, TransparencyListStopsAtTheLastTranslucentEntry)
     const auto* trns = test::find_chunk(chunks, "tRNS");
     ASSERT_NE(trns, nullptr);
     EXPECT_EQ(trns->data, Bytes { 0 });
-    EXPECT_TRUE(test::stb_decode(output)->pixels == image.pixels);
+    EXPECT_TRUE(testing::stb_decode(output)->pixels == image.pixels);
 }
 
 TEST(OptimisePng, DropsUnusedPaletteEntries)
@@ -171,7 +171,7 @@ TEST(OptimisePng, DropsUnusedPaletteEntries)
     ASSERT_NE(test::find_chunk(chunks, "PLTE"), nullptr);
     EXPECT_EQ(test::find_chunk(chunks, "PLTE")->data.size(), 6u);
     EXPECT_EQ(test::bit_depth_of(output), 1);
-    EXPECT_TRUE(test::stb_decode(output)->pixels == test::stb_decode(*input)->pixels);
+    EXPECT_TRUE(testing::stb_decode(output)->pixels == testing::stb_decode(*input)->pixels);
 }
 
 // A quantiser's palette of 40 entries in its own order, of which the pixels
@@ -199,7 +199,7 @@ TEST(DitheredPalettePng, KeepsThePixelsAndDropsUnusedEntries)
     EXPECT_EQ(test::find_chunk(chunks, "PLTE")->data.size(), 20u * 3);
     ASSERT_NE(test::find_chunk(chunks, "tRNS"), nullptr);
     EXPECT_EQ(test::find_chunk(chunks, "tRNS")->data, (Bytes { 255, 255, 255, 100 }));
-    EXPECT_TRUE(test::stb_decode(*png)->pixels == test::stb_decode(*expected)->pixels);
+    EXPECT_TRUE(testing::stb_decode(*png)->pixels == testing::stb_decode(*expected)->pixels);
 }
 
 TEST(DitheredPalettePng, RefusesIndicesOutsideThePalette)
@@ -239,7 +239,7 @@ TEST(OptimisePng, ReturnsTheInputWhenItCannotOptimise)
     auto deep_stream = ZlibCompressor(6).compress(Bytes(4 * 25, 1));
     ASSERT_TRUE(deep_stream);
     Bytes sixteen_bit = assemble_png(PngImage { deep, {}, {}, {} }, *deep_stream);
-    ASSERT_TRUE(test::stb_decode(sixteen_bit)); // a valid PNG, just not one this optimiser reads
+    ASSERT_TRUE(testing::stb_decode(sixteen_bit)); // a valid PNG, just not one this optimiser reads
 
     Bytes interlaced = valid;
     interlaced[28] = 1; // IHDR interlace byte; fix the CRC so only the method is unsupported

@@ -2,6 +2,8 @@
 
 #include "common/rgba_image.hpp"
 #include "png/png_format.hpp"
+#include "support/colour_error.hpp"
+#include "support/stb_png.hpp"
 
 #include <optional>
 #include <span>
@@ -9,10 +11,6 @@
 #include <vector>
 
 namespace frameloft::test {
-
-// Pixels of a PNG as stb_image decodes it, always RGBA; nullopt when stb
-// refuses the file.
-std::optional<RgbaImage> stb_decode(std::span<const uint8_t> png);
 
 struct ChunkInfo {
     std::string type;
@@ -43,22 +41,5 @@ RgbaImage image_of(uint32_t width, uint32_t height, auto colour_at)
 
 // A PNG of the pixels as they are, RGBA, written with the project's writer.
 Bytes rgba_png(const RgbaImage& image);
-
-// How far an image lies from the picture it stands for, in steps of one
-// channel (R, G, B or A) of one pixel.
-struct ColourError {
-    int largest = 0; // of any channel of any pixel
-    double mean = 0; // over every channel of every pixel
-    // Of any channel between the mean colours of the same 8 × 8 block in
-    // both: what the eye sees of a dithered picture.
-    double largest_in_block_means = 0;
-};
-// nullopt when the two differ in size.
-std::optional<ColourError> colour_error(const RgbaImage& image, const RgbaImage& picture);
-
-// Expects a dithered palette image to stand for the picture: no channel of a
-// pixel off by more than 32 steps, every channel within 3 on average, and the
-// mean colour of every 8 × 8 block within 8 of the picture's.
-void expect_close_to(const RgbaImage& image, const RgbaImage& picture);
 
 } // namespace frameloft::test

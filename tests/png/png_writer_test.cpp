@@ -20,7 +20,7 @@ TEST(WritePng, EveryFilterStrategyDecodesToTheSamePixels)
         for (int level : { 1, 12 }) {
             auto png = write_png(layout, { .compression_level = level, .filter = filter });
             ASSERT_TRUE(png);
-            auto decoded = test::stb_decode(*png);
+            auto decoded = testing::stb_decode(*png);
             ASSERT_TRUE(decoded);
             EXPECT_TRUE(decoded->pixels == image.pixels);
         }
@@ -39,7 +39,7 @@ TEST(WritePng, PacksLowBitDepthPaletteRows)
     }
     auto png = write_png(layout, { .filter = FilterStrategy::paeth });
     ASSERT_TRUE(png);
-    auto decoded = test::stb_decode(*png);
+    auto decoded = testing::stb_decode(*png);
     ASSERT_TRUE(decoded);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 5; ++x) {

@@ -38,7 +38,7 @@ RgbaImage noise_screen(uint32_t width = 128, uint32_t height = 128)
 
 void expect_exact(const Bytes& png, const RgbaImage& image)
 {
-    auto decoded = test::stb_decode(png);
+    auto decoded = testing::stb_decode(png);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->width, image.width);
     EXPECT_EQ(decoded->height, image.height);
@@ -97,6 +97,8 @@ std::vector<PaletteCase> palette_cases()
     };
 }
 
+// The PNG holds the quantiser's palette and indices as they are: the writer
+// and the optimiser lose nothing of them.
 TEST(EncodeScreenshotPng, PaletteWayDecodesToTheQuantisersRemappedPixels)
 {
     for (const PaletteCase& c : palette_cases()) {
@@ -157,17 +159,28 @@ TEST(EncodeScreenshotPng, PaletteWayKeepsAPictureOfFewDistinctColoursExactly)
     }
 }
 
+// The colours as they show over black: a clear pixel's colour shows nothing,
+// and a quantiser may give it any.
+RgbaImage premultiplied(RgbaImage image)
+{
+    for (size_t at = 0; at < image.pixels.size(); at += 4)
+        for (size_t channel = 0; channel < 3; ++channel)
+            image.pixels[at + channel] = uint8_t((image.pixels[at + channel] * image.pixels[at + 3] + 127) / 255);
+    return image;
+}
+
 TEST(EncodeScreenshotPng, PaletteWayStaysCloseToAPictureOfMoreColours)
 {
-    for (const PaletteCase& c :
-        { PaletteCase { "gradient", gradient_screen() }, PaletteCase { "photo-like", photo_like() } }) {
+    const std::vector<PaletteCase> cases = palette_cases();
+    for (const PaletteCase& c : { PaletteCase { "gradient", gradient_screen() },
+             PaletteCase { "photo-like", photo_like() }, cases[2], cases[3] }) {
         SCOPED_TRACE(c.name);
         auto png = encode_screenshot_png(c.image, "palette");
         ASSERT_TRUE(png) << png.error().text();
         ASSERT_EQ(test::colour_type_of(*png), 3) << "the palette way was not taken";
-        auto decoded = test::stb_decode(*png);
+        auto decoded = testing::stb_decode(*png);
         ASSERT_TRUE(decoded);
-        test::expect_close_to(*decoded, c.image);
+        testing::expect_close_to(premultiplied(*decoded), premultiplied(c.image));
     }
 }
 
@@ -183,6 +196,19 @@ TEST(EncodeScreenshotPng, PaletteWayGivesAnOpaqueIndexedPng)
     EXPECT_EQ(test::find_chunk(chunks, "tRNS"), nullptr);
 }
 
+// The alpha of the entries that tRNS lists; the entries past its end are opaque.
+std::vector<uint8_t> entry_alphas(const Bytes& png)
+{
+    const auto chunks = test::list_chunks(png);
+    const auto* palette = test::find_chunk(chunks, "PLTE");
+    const auto* alphas = test::find_chunk(chunks, "tRNS");
+    if (!palette || !alphas || alphas->data.size() > palette->data.size() / 3)
+        return {};
+    std::vector<uint8_t> entries(palette->data.size() / 3, 255);
+    std::copy(alphas->data.begin(), alphas->data.end(), entries.begin());
+    return entries;
+}
+
 TEST(EncodeScreenshotPng, PaletteWayWritesAlphaOnlyForTranslucentEntries)
 {
     auto image = image_of(40, 40, [](uint32_t x, uint32_t y) {
@@ -191,7 +217,15 @@ TEST(EncodeScreenshotPng, PaletteWayWritesAlphaOnlyForTranslucentEntries)
     auto png = encode_indexed_png(image.pixels, image.width, image.height);
     ASSERT_TRUE(png) << png.error().text();
     EXPECT_EQ(test::colour_type_of(*png), 3);
-    EXPECT_NE(test::find_chunk(test::list_chunks(*png), "tRNS"), nullptr);
+    const std::vector<uint8_t> alphas = entry_alphas(*png);
+    ASSERT_FALSE(alphas.empty()) << "no tRNS chunk of at most one alpha an entry";
+    // Clear and opaque entries only; each pixel decodes to its own alpha.
+    EXPECT_TRUE(std::ranges::all_of(alphas, [](uint8_t alpha) { return alpha == 0 || alpha == 255; }));
+    auto decoded = testing::stb_decode(*png);
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->pixels.size(), image.pixels.size());
+    for (size_t alpha = 3; alpha < image.pixels.size(); alpha += 4)
+        ASSERT_EQ(decoded->pixels[alpha], image.pixels[alpha]) << "pixel " << alpha / 4;
 }
 
 // The large one has so many colours that its lossless PNG is made while the
