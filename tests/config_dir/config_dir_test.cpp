@@ -79,7 +79,7 @@ TEST_F(ConfigDir, FilesBesideTheProgramAreCopiedInOnFirstLookup)
 
     const auto started
         = testing::start_process(exe, "\"" + exe + "\" --copy-over-probe", { .creation_flags = CREATE_NO_WINDOW });
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(started) << started.error().text();
     ASSERT_EQ(WaitForSingleObject(started->process.get(), 60000), WAIT_OBJECT_0);
     DWORD code = 0;
     GetExitCodeProcess(started->process.get(), &code);

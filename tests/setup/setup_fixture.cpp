@@ -9,6 +9,7 @@
 #include "support/start_process.hpp"
 #include "support/wait_until.hpp"
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <tlhelp32.h>
@@ -163,8 +164,10 @@ UniqueHandle start_program(
     const std::string& program, const std::vector<std::string>& arguments, const std::string& working_folder)
 {
     auto started = start_process(program, join_command_line(program, arguments), { .working_folder = working_folder });
-    if (!started)
+    if (!started) {
+        ADD_FAILURE() << started.error().text();
         return {};
+    }
     return std::move(started->process);
 }
 
@@ -177,20 +180,19 @@ ProgramTree::ProgramTree(
     const std::string& program, const std::vector<std::string>& arguments, const std::string& working_folder)
     : job_(CreateJobObjectW(nullptr, nullptr))
 {
-    std::wstring command_line = to_wide(join_command_line(program, arguments));
-    const std::wstring folder = to_wide(working_folder);
-    STARTUPINFOW startup { .cb = sizeof(STARTUPINFOW) };
-    PROCESS_INFORMATION started {};
-    // Suspended until it is in the job, so that nothing it starts escapes it.
-    if (!job_
-        || !CreateProcessW(to_wide(program).c_str(), command_line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-            nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &started))
+    if (!job_)
         return;
-    const UniqueHandle thread(started.hThread);
-    process_.reset(started.hProcess);
+    // Suspended until it is in the job, so that nothing it starts escapes it.
+    auto started = start_process(program, join_command_line(program, arguments),
+        { .creation_flags = CREATE_SUSPENDED, .working_folder = working_folder });
+    if (!started) {
+        ADD_FAILURE() << started.error().text();
+        return;
+    }
+    process_ = std::move(started->process);
     if (!AssignProcessToJobObject(job_.get(), process_.get()))
         job_.reset();
-    ResumeThread(thread.get());
+    ResumeThread(started->thread.get());
 }
 
 bool ProgramTree::wait_for_all(std::chrono::milliseconds timeout) const
