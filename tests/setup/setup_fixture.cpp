@@ -208,18 +208,22 @@ bool ProgramTree::wait_for_all(std::chrono::milliseconds timeout) const
             timeout);
 }
 
+bool process_runs(DWORD id, const std::string& path)
+{
+    const UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
+    wchar_t image[MAX_PATH * 2];
+    DWORD size = std::size(image);
+    return process && QueryFullProcessImageNameW(process.get(), 0, image, &size)
+        && CompareStringOrdinal(image, static_cast<int>(size), to_wide(path).c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
 bool program_runs(const std::string& path)
 {
     const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     PROCESSENTRY32W entry { .dwSize = sizeof(PROCESSENTRY32W) };
-    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
-        const UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
-        wchar_t image[MAX_PATH * 2];
-        DWORD size = std::size(image);
-        if (process && QueryFullProcessImageNameW(process.get(), 0, image, &size)
-            && CompareStringOrdinal(image, static_cast<int>(size), to_wide(path).c_str(), -1, TRUE) == CSTR_EQUAL)
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry))
+        if (process_runs(entry.th32ProcessID, path))
             return true;
-    }
     return false;
 }
 
