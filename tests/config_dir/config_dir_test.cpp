@@ -1,6 +1,7 @@
 #include "config_dir/config_dir.hpp"
 
 #include "common/files.hpp"
+#include "common/scope_exit.hpp"
 #include "common/utf.hpp"
 #include "common/win_buffer.hpp"
 #include "config/config.hpp"
@@ -28,13 +29,29 @@ protected:
     testing::ScopedAppData restore;
 };
 
+// The outermost folder of the path that does not exist: the one whose
+// removal takes away everything that making the path makes.
+std::filesystem::path outermost_missing(std::filesystem::path path)
+{
+    std::filesystem::path missing;
+    for (; !std::filesystem::exists(path) && path != path.parent_path(); path = path.parent_path())
+        missing = path;
+    return missing;
+}
+
 TEST_F(ConfigDir, FallsBackWhenAppDataIsUnsetOrNotUnicode)
 {
     const std::string fallback = "C:\\Users\\Default\\AppData\\Roaming\\Frameloft";
     const std::wstring unpaired { L'C', L':', L'\\', wchar_t(0xD800) };
+    std::error_code error;
+    std::filesystem::remove_all(std::filesystem::path(to_wide(fallback)), error);
+    // The profile is the machine's: what the test makes there goes with it.
+    const ScopeExit made_here([made = outermost_missing(to_wide(fallback))] {
+        std::error_code ignored;
+        std::filesystem::remove_all(made, ignored);
+    });
     for (const std::wstring* value : { static_cast<const std::wstring*>(nullptr), &unpaired }) {
         // An earlier run, or the case before, made it: it must be made again.
-        std::error_code error;
         std::filesystem::remove_all(std::filesystem::path(to_wide(fallback)), error);
         ASSERT_FALSE(path_exists(fallback)) << error.message();
         set_app_data(value);
@@ -79,7 +96,7 @@ TEST_F(ConfigDir, FilesBesideTheProgramAreCopiedInOnFirstLookup)
 
     const auto started
         = testing::start_process(exe, "\"" + exe + "\" --copy-over-probe", { .creation_flags = CREATE_NO_WINDOW });
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(started) << started.error().text();
     ASSERT_EQ(WaitForSingleObject(started->process.get(), 60000), WAIT_OBJECT_0);
     DWORD code = 0;
     GetExitCodeProcess(started->process.get(), &code);

@@ -57,8 +57,10 @@ std::optional<DWORD> run(const std::string& program, const std::string& argument
             .inherit_handles = true,
             .output = null_device.get(),
             .error = null_device.get() });
-    if (!started)
+    if (!started) {
+        ADD_FAILURE() << started.error().text();
         return std::nullopt;
+    }
     if (WaitForSingleObject(started->process.get(), 120'000) != WAIT_OBJECT_0)
         return std::nullopt;
     DWORD code = 0;

@@ -103,7 +103,7 @@ std::string ProgramTest::start_daemon(const std::vector<std::string>& arguments)
 {
     programs.push_back(std::make_unique<Program>(windows_path(FRAMELOFT_EXE), arguments));
     if (!programs.back()->started())
-        return "frameloft.exe did not start";
+        return "frameloft.exe did not start: " + programs.back()->start_failure();
     if (!wait_until([] { return query_daemon_version() == "1.4.0"; }))
         return "the daemon never answered on the pipe";
     if (!wait_until([] { return !daemon_windows().empty(); }))

@@ -7,6 +7,8 @@
 #include "support/wait_until.hpp"
 #include "video_encoder/video_encoder.hpp"
 
+#include <gtest/gtest.h>
+
 namespace frameloft::testing {
 
 Program::Program(const std::string& path, const std::vector<std::string>& arguments)
@@ -16,8 +18,11 @@ Program::Program(const std::string& path, const std::vector<std::string>& argume
         command_line += " " + argument;
     // Started suspended so that it is in its job before it can start anything.
     auto started = start_process(path, command_line, { .creation_flags = CREATE_SUSPENDED });
-    if (!started)
+    if (!started) {
+        start_failure_ = started.error().text();
+        ADD_FAILURE() << start_failure_;
         return;
+    }
     process_ = std::move(started->process);
     id_ = started->id;
     tree_.reset(CreateJobObjectW(nullptr, nullptr));

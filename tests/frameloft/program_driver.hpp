@@ -16,7 +16,8 @@
 namespace frameloft::testing {
 
 // A program started by a test, terminated with every process it started when
-// the value goes if it still runs.
+// the value goes if it still runs. A start that fails fails the test, with the
+// system's reason.
 class Program {
 public:
     Program(const std::string& path, const std::vector<std::string>& arguments);
@@ -25,6 +26,8 @@ public:
     Program& operator=(const Program&) = delete;
 
     bool started() const { return static_cast<bool>(process_); }
+    // Why the program could not be started: its path and the system's text.
+    const std::string& start_failure() const { return start_failure_; }
     DWORD id() const { return id_; }
     bool wait_end(DWORD timeout_ms = 20000) const;
     bool has_ended() const { return wait_end(0); }
@@ -39,6 +42,7 @@ private:
     UniqueHandle process_;
     UniqueHandle tree_; // the job that every process of the tree belongs to
     DWORD id_ = 0;
+    std::string start_failure_;
 };
 
 // The daemon windows of every process, and their owners.

@@ -24,7 +24,7 @@ bool run(const std::string& command_line, std::string& problem)
 {
     const auto started = start_process("", command_line, { .creation_flags = CREATE_NO_WINDOW });
     if (!started) {
-        problem = "cannot start " + command_line;
+        problem = started.error().text();
         return false;
     }
     const HANDLE process = started->process.get();

@@ -27,14 +27,17 @@ int start_child(const std::string& token, bool then_return)
     // The copy signals the event once it runs.
     SECURITY_ATTRIBUTES inherited { .nLength = sizeof(SECURITY_ATTRIBUTES), .bInheritHandle = TRUE };
     UniqueHandle running(CreateEventW(&inherited, TRUE, FALSE, nullptr));
+    if (!running) {
+        std::printf("process_tree: could not make the event (error %lu)\n", GetLastError());
+        return 2;
+    }
     const std::string arguments
         = " " + token + " " + std::to_string(reinterpret_cast<std::uintptr_t>(running.get())) + " " + CHILD;
     const std::string program = to_utf8(self);
-    const auto started = running
-        ? testing::start_process(program, "\"" + program + "\"" + arguments, { .inherit_handles = true })
-        : std::nullopt;
+    const auto started
+        = testing::start_process(program, "\"" + program + "\"" + arguments, { .inherit_handles = true });
     if (!started) {
-        std::printf("process_tree: could not start the child (error %lu)\n", GetLastError());
+        std::printf("process_tree: %s\n", started.error().text().c_str());
         return 2;
     }
     const HANDLE events[] = { running.get(), started->process.get() };

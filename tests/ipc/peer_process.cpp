@@ -4,6 +4,8 @@
 #include "common/utf.hpp"
 #include "support/start_process.hpp"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <sstream>
 
@@ -43,8 +45,10 @@ PeerProcess::PeerProcess(const std::string& program, const std::vector<std::stri
     for (const std::string& argument : arguments)
         command_line += " " + quoted(argument);
     auto started = start_process(program, command_line);
-    if (!started)
+    if (!started) {
+        ADD_FAILURE() << started.error().text();
         return;
+    }
     process_ = std::move(started->process);
     id_ = started->id;
 }

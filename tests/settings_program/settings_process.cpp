@@ -135,7 +135,7 @@ std::string SettingsProcess::launch(const std::string& error_file)
             .environment = environment_block(),
             .working_folder = program_folder_ });
     if (!started)
-        return "cannot start " + program;
+        return started.error().text();
     process_ = std::move(started->process);
     process_id_ = started->id;
     return "";

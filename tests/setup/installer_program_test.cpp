@@ -7,10 +7,12 @@
 #include "common/scope_exit.hpp"
 #include "common/system_tools.hpp"
 #include "common/utf.hpp"
+#include "common/win_error.hpp"
 #include "ffmpeg/candidates.hpp"
 #include "ipc/pipe_client.hpp"
 #include "ipc/protocol.hpp"
 #include "support/app_data.hpp"
+#include "support/registry_backup.hpp"
 #include "support/temp_folder.hpp"
 #include "support/wait_until.hpp"
 
@@ -51,9 +53,20 @@ void quit_daemon()
     EXPECT_EQ(WaitForSingleObject(daemon.get(), 30000), WAIT_OBJECT_0) << "the daemon did not end";
 }
 
+// The window of the settings program that the installation started. Other
+// test programs show windows of the same class and title (the settings
+// window's own tests do), which are not it: the program folder is this test's
+// alone, so only its programs run from there.
 HWND settings_window()
 {
-    return FindWindowW(L"FrameloftSettingsClass", L"Frameloft Settings");
+    HWND window = nullptr;
+    while ((window = FindWindowExW(nullptr, window, L"FrameloftSettingsClass", L"Frameloft Settings"))) {
+        DWORD id = 0;
+        GetWindowThreadProcessId(window, &id);
+        if (process_runs(id, installed("frameloft-settings.exe")))
+            return window;
+    }
+    return nullptr;
 }
 
 // Closes the settings program's window and waits for its process.
@@ -65,11 +78,16 @@ void close_settings_program()
     EXPECT_EQ(WaitForSingleObject(settings.get(), 30000), WAIT_OBJECT_0) << "the settings program did not end";
 }
 
+// Takes away the DLL overrides that a run killed in the middle of the
+// planted-DLL test left behind.
+void restore_planted_dll_overrides();
+
 // The installer, copied to a folder of its own and run as a user would.
 class InstallerProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        restore_planted_dll_overrides();
         remove_install_dir();
         std::filesystem::create_directories(std::filesystem::path(to_wide(root / "bin")));
     }
@@ -215,35 +233,59 @@ std::set<std::string> marks_in(const std::string& folder)
     return names;
 }
 
-// The overrides of PLANTED, while the value lives.
+std::wstring dll_overrides_key(const PlantedDlls& planted)
+{
+    return L"Software\\Wine\\AppDefaults\\" + to_wide(planted.program) + L"\\DllOverrides";
+}
+
+// The override values' names: the DLLs' names without ".dll".
+std::vector<std::wstring> dll_override_names(const PlantedDlls& planted)
+{
+    std::vector<std::wstring> names;
+    for (const std::string& dll : planted.dlls)
+        names.push_back(to_wide(dll.substr(0, dll.find('.'))));
+    return names;
+}
+
+void restore_planted_dll_overrides()
+{
+    for (const PlantedDlls& planted : PLANTED)
+        restore_values(dll_overrides_key(planted), dll_override_names(planted));
+}
+
+// The overrides of PLANTED, while the value lives; the values they replace
+// wait in a backup (support/registry_backup.hpp) until then.
 class PlantedDllOverrides {
 public:
-    PlantedDllOverrides()
-    {
-        for (const PlantedDlls& planted : PLANTED) {
-            HKEY key = nullptr;
-            RegCreateKeyExW(HKEY_CURRENT_USER, (app_defaults(planted.program) + L"\\DllOverrides").c_str(), 0, nullptr,
-                0, KEY_SET_VALUE, nullptr, &key, nullptr);
-            for (const std::string& dll : planted.dlls) {
-                const std::wstring name = to_wide(dll.substr(0, dll.find('.')));
-                RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(L"native,builtin"), 30);
-            }
-            RegCloseKey(key);
-        }
-    }
-    ~PlantedDllOverrides()
-    {
-        for (const PlantedDlls& planted : PLANTED)
-            RegDeleteTreeW(HKEY_CURRENT_USER, app_defaults(planted.program).c_str());
-    }
+    PlantedDllOverrides() { failure_ = set(); }
+    ~PlantedDllOverrides() { restore_planted_dll_overrides(); }
     PlantedDllOverrides(const PlantedDllOverrides&) = delete;
     PlantedDllOverrides& operator=(const PlantedDllOverrides&) = delete;
 
+    // Why the overrides could not all be set, or "".
+    const std::string& failure() const { return failure_; }
+
 private:
-    static std::wstring app_defaults(const char* program)
+    static std::string set()
     {
-        return L"Software\\Wine\\AppDefaults\\" + to_wide(program);
+        static constexpr wchar_t native_first[] = L"native,builtin";
+        for (const PlantedDlls& planted : PLANTED) {
+            const std::wstring key = dll_overrides_key(planted);
+            const std::vector<std::wstring> names = dll_override_names(planted);
+            if (auto backed_up = back_up_values(key, names); !backed_up)
+                return backed_up.error().text();
+            for (const std::wstring& name : names)
+                if (const LSTATUS status = RegSetKeyValueW(
+                        HKEY_CURRENT_USER, key.c_str(), name.c_str(), REG_SZ, native_first, sizeof native_first);
+                    status != ERROR_SUCCESS)
+                    return system_error(static_cast<DWORD>(status))
+                        .context("cannot override " + to_utf8(name) + " for " + planted.program)
+                        .text();
+        }
+        return "";
     }
+
+    std::string failure_;
 };
 
 // The products themselves with the system's tools: stand-ins beside the
@@ -271,6 +313,7 @@ TEST_F(InstallerProgramTest, InstallThenUninstallRunsOnlyTheSystemsToolsLoadsNoP
     write_bytes(join_path(on_path, "ffmpeg.exe"), "present");
     const ScopedVariable path(L"PATH", environment_variable(L"PATH").value_or(L"") + L";" + to_wide(on_path));
     const PlantedDllOverrides overrides;
+    ASSERT_EQ(overrides.failure(), "");
 
     // A program that does not restrict its DLL search, under each program's
     // name and so under the same overrides, loads every planted DLL.

@@ -9,6 +9,7 @@
 #include "support/start_process.hpp"
 #include "support/wait_until.hpp"
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <tlhelp32.h>
@@ -163,8 +164,10 @@ UniqueHandle start_program(
     const std::string& program, const std::vector<std::string>& arguments, const std::string& working_folder)
 {
     auto started = start_process(program, join_command_line(program, arguments), { .working_folder = working_folder });
-    if (!started)
+    if (!started) {
+        ADD_FAILURE() << started.error().text();
         return {};
+    }
     return std::move(started->process);
 }
 
@@ -177,20 +180,19 @@ ProgramTree::ProgramTree(
     const std::string& program, const std::vector<std::string>& arguments, const std::string& working_folder)
     : job_(CreateJobObjectW(nullptr, nullptr))
 {
-    std::wstring command_line = to_wide(join_command_line(program, arguments));
-    const std::wstring folder = to_wide(working_folder);
-    STARTUPINFOW startup { .cb = sizeof(STARTUPINFOW) };
-    PROCESS_INFORMATION started {};
-    // Suspended until it is in the job, so that nothing it starts escapes it.
-    if (!job_
-        || !CreateProcessW(to_wide(program).c_str(), command_line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-            nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &started))
+    if (!job_)
         return;
-    const UniqueHandle thread(started.hThread);
-    process_.reset(started.hProcess);
+    // Suspended until it is in the job, so that nothing it starts escapes it.
+    auto started = start_process(program, join_command_line(program, arguments),
+        { .creation_flags = CREATE_SUSPENDED, .working_folder = working_folder });
+    if (!started) {
+        ADD_FAILURE() << started.error().text();
+        return;
+    }
+    process_ = std::move(started->process);
     if (!AssignProcessToJobObject(job_.get(), process_.get()))
         job_.reset();
-    ResumeThread(thread.get());
+    ResumeThread(started->thread.get());
 }
 
 bool ProgramTree::wait_for_all(std::chrono::milliseconds timeout) const
@@ -206,18 +208,22 @@ bool ProgramTree::wait_for_all(std::chrono::milliseconds timeout) const
             timeout);
 }
 
+bool process_runs(DWORD id, const std::string& path)
+{
+    const UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
+    wchar_t image[MAX_PATH * 2];
+    DWORD size = std::size(image);
+    return process && QueryFullProcessImageNameW(process.get(), 0, image, &size)
+        && CompareStringOrdinal(image, static_cast<int>(size), to_wide(path).c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
 bool program_runs(const std::string& path)
 {
     const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     PROCESSENTRY32W entry { .dwSize = sizeof(PROCESSENTRY32W) };
-    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
-        const UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
-        wchar_t image[MAX_PATH * 2];
-        DWORD size = std::size(image);
-        if (process && QueryFullProcessImageNameW(process.get(), 0, image, &size)
-            && CompareStringOrdinal(image, static_cast<int>(size), to_wide(path).c_str(), -1, TRUE) == CSTR_EQUAL)
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry))
+        if (process_runs(entry.th32ProcessID, path))
             return true;
-    }
     return false;
 }
 

@@ -64,6 +64,8 @@ private:
 
 // True when a process runs from this program file (its full path).
 bool program_runs(const std::string& path);
+// True when the process with this id runs from this program file.
+bool process_runs(DWORD id, const std::string& path);
 
 // The ids of the running processes that a process started.
 std::vector<DWORD> started_processes(DWORD parent);

@@ -1,5 +1,8 @@
 #include "support/internet_settings.hpp"
 
+#include "support/registry_backup.hpp"
+
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
@@ -8,52 +11,13 @@
 namespace frameloft::testing {
 namespace {
 
-constexpr const wchar_t* proxy_values[] = { L"ProxyEnable", L"ProxyServer" };
-// Marks a backup whose values are all in place: a program that crashed while
-// making it had not changed the user's values yet.
-constexpr wchar_t complete_marker[] = L"Complete";
-
-std::wstring backup_key(const wchar_t* key)
-{
-    std::wstring leaf = key;
-    for (wchar_t& c : leaf)
-        c = c == L'\\' ? L'/' : c;
-    return L"Software\\Frameloft Tests\\Proxy backups\\" + leaf;
-}
-
-// Copies one value from one HKCU key to another; a value missing at the
-// source is deleted at the target.
-void copy_value(const std::wstring& from, const std::wstring& to, const wchar_t* name)
-{
-    DWORD type = 0;
-    DWORD size = 0;
-    if (RegGetValueW(HKEY_CURRENT_USER, from.c_str(), name, RRF_RT_ANY | RRF_NOEXPAND, &type, nullptr, &size)
-        != ERROR_SUCCESS) {
-        RegDeleteKeyValueW(HKEY_CURRENT_USER, to.c_str(), name);
-        return;
-    }
-    std::vector<BYTE> data(size);
-    if (RegGetValueW(HKEY_CURRENT_USER, from.c_str(), name, RRF_RT_ANY | RRF_NOEXPAND, &type, data.data(), &size)
-        == ERROR_SUCCESS)
-        RegSetKeyValueW(HKEY_CURRENT_USER, to.c_str(), name, type, data.data(), size);
-}
-
-bool has_value(const std::wstring& key, const wchar_t* name)
-{
-    return RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_ANY, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-}
+const std::vector<std::wstring> proxy_values = { L"ProxyEnable", L"ProxyServer" };
 
 } // namespace
 
 void restore_proxy_values(const wchar_t* key)
 {
-    const std::wstring backup = backup_key(key);
-    if (has_value(backup, complete_marker)) {
-        for (const wchar_t* name : proxy_values)
-            copy_value(backup, key, name);
-    }
-    RegDeleteTreeW(HKEY_CURRENT_USER, backup.c_str());
-    RegDeleteKeyW(HKEY_CURRENT_USER, backup.c_str());
+    restore_values(key, proxy_values);
 }
 
 void use_direct_connections()
@@ -67,14 +31,10 @@ void use_direct_connections()
 ScopedProxyValues::ScopedProxyValues(const std::wstring& server, const wchar_t* key)
     : key_(key)
 {
-    // A crashed run's values go first, so that the backup holds the user's own.
-    restore_proxy_values(key);
-    const std::wstring backup = backup_key(key);
-    for (const wchar_t* name : proxy_values)
-        copy_value(key, backup, name);
-    const DWORD complete = 1;
-    RegSetKeyValueW(HKEY_CURRENT_USER, backup.c_str(), complete_marker, REG_DWORD, &complete, sizeof complete);
-
+    if (auto backed_up = back_up_values(key, proxy_values); !backed_up) {
+        ADD_FAILURE() << backed_up.error().text();
+        return;
+    }
     const DWORD enable = 1;
     RegSetKeyValueW(HKEY_CURRENT_USER, key, L"ProxyEnable", REG_DWORD, &enable, sizeof enable);
     RegSetKeyValueW(HKEY_CURRENT_USER, key, L"ProxyServer", REG_SZ, server.c_str(),

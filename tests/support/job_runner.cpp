@@ -83,8 +83,10 @@ void start_desktop_outside_the_job()
     const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
     const std::string program = to_utf8(std::wstring_view(self, length));
     const auto started = testing::start_process(program, "\"" + program + "\" " + to_utf8(START_DESKTOP));
-    if (!started)
+    if (!started) {
+        std::fprintf(stderr, "job_runner: the desktop was not started: %s\n", started.error().text().c_str());
         return;
+    }
     WaitForSingleObject(started->process.get(), INFINITE);
 }
 
@@ -107,8 +109,10 @@ int run()
     // The program is put into the job before it runs its first instruction.
     const auto started
         = testing::start_process("", command_line, { .creation_flags = CREATE_SUSPENDED, .inherit_handles = true });
-    if (!started)
-        return fail("starting the program");
+    if (!started) {
+        std::fprintf(stderr, "job_runner: %s\n", started.error().text().c_str());
+        return 125;
+    }
     const HANDLE process = started->process.get();
     if (!AssignProcessToJobObject(job.get(), process)) {
         TerminateProcess(process, 125);

@@ -6,6 +6,7 @@
 #include "support/temp_folder.hpp"
 #include "support/wait_until.hpp"
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -67,8 +68,10 @@ std::optional<LinuxRun> run_linux(const std::vector<std::string>& words, std::ch
             + shell_quoted(folder.unix_path("code")) + "\n");
 
     const auto started = start_process("", "Z:\\bin\\sh " + folder.unix_path("run.sh"));
-    if (!started)
+    if (!started) {
+        ADD_FAILURE() << started.error().text();
         return std::nullopt;
+    }
 
     const std::string code_file = folder.windows_path("code");
     if (!wait_until([&] { return path_exists(code_file); }, bound))

@@ -1,10 +1,11 @@
 #include "support/start_process.hpp"
 
 #include "common/utf.hpp"
+#include "common/win_error.hpp"
 
 namespace frameloft::testing {
 
-std::optional<StartedProcess> start_process(
+Result<StartedProcess> start_process(
     const std::string& program, const std::string& command_line, const StartOptions& options)
 {
     const std::wstring application = to_wide(program);
@@ -23,7 +24,7 @@ std::optional<StartedProcess> start_process(
     if (!CreateProcessW(application.empty() ? nullptr : application.c_str(), line.data(), nullptr, nullptr,
             options.inherit_handles, flags, environment.empty() ? nullptr : environment.data(),
             folder.empty() ? nullptr : folder.c_str(), &startup, &started))
-        return std::nullopt;
+        return last_error().context("cannot start " + (program.empty() ? command_line : program));
     return StartedProcess { UniqueHandle(started.hProcess), UniqueHandle(started.hThread), started.dwProcessId };
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "common/error.hpp"
 #include "common/handle.hpp"
 
 #include <windows.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,7 +37,9 @@ struct StartedProcess {
 // Starts a program with a command line written out whole, the program's own
 // name first. The program is named by its full path; when it is empty the
 // command line's first word names it, looked up as CreateProcess looks up.
-std::optional<StartedProcess> start_process(
+// A start that fails names the program (or the command line) and gives the
+// system's text and code for why.
+Result<StartedProcess> start_process(
     const std::string& program, const std::string& command_line, const StartOptions& options = {});
 
 } // namespace frameloft::testing

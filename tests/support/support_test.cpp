@@ -114,7 +114,7 @@ TEST(StartProcess, GivesTheChildItsFolderEnvironmentAndOutput)
             .output = output.get(),
             .environment = environment,
             .working_folder = folder.path() });
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(started) << started.error().text();
     ASSERT_EQ(WaitForSingleObject(started->process.get(), 60000), WAIT_OBJECT_0);
     output.reset();
     EXPECT_EQ(read_bytes(output_file), "given,%PATH%\r\n" + folder.path() + "\r\n");
