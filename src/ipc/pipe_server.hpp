@@ -19,6 +19,14 @@ namespace frameloft {
 // before each wait for a client.
 extern std::atomic<bool> daemon_running;
 
+// A client writes its byte right after it has opened the pipe. One that does
+// not is dropped after this long, well before another client waiting for the
+// busy pipe gives up (twice 250 ms).
+inline constexpr DWORD CLIENT_STEP_TIMEOUT_MS = 300;
+// A client reads the version answer right after it has written its byte, and
+// then closes its end. One that does not is dropped after this long.
+inline constexpr DWORD ANSWER_READ_TIMEOUT_MS = CLIENT_STEP_TIMEOUT_MS;
+
 // The one instance of the daemon's pipe, opened for overlapped use. Remote
 // clients are refused: the commands are meant for this machine's programs only.
 // Only the current user and the system may open it, and it fails when another

@@ -9,6 +9,8 @@
 #   pulse.sh play <dir> <hz> <s>    play a tone into the sink to its end
 #   pulse.sh wait-recording <dir>   wait until a program records from the server
 #                                   (its stream started)
+#   pulse.sh wait-playing <dir>     wait until a program plays into the sink (its
+#                                   stream started)
 #   pulse.sh wait-audible <dir>     wait until the sink's monitor hears a loud sound
 #   pulse.sh suspend <dir> <0|1>    suspend or resume the sink (and so its monitor)
 #   pulse.sh gap <dir> <s>          suspend the sink for about that long
@@ -131,6 +133,7 @@ case $verb in
   stop) stop ;;
   play) play "$@" ;;
   wait-recording) wait_stream source-outputs ;;
+  wait-playing) wait_stream sink-inputs ;;
   wait-audible) wait_audible ;;
   suspend) suspend "$@" ;;
   gap) gap "$@" ;;

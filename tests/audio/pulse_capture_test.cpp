@@ -45,7 +45,7 @@ TEST(AudioUnderPulse, SoundTestsPassWithAPrivateServer)
     ASSERT_TRUE(run.exit_code.has_value()) << "the run under the server did not end";
     EXPECT_EQ(*run.exit_code, 0);
     // Every test of PulseCapture ran and passed: none skipped, none missing.
-    EXPECT_NE(run.output.find("[  PASSED  ] 8 tests."), std::string::npos);
+    EXPECT_NE(run.output.find("[  PASSED  ] 9 tests."), std::string::npos);
     EXPECT_EQ(run.output.find("[  SKIPPED ]"), std::string::npos);
     EXPECT_EQ(run.output.find("[  FAILED  ]"), std::string::npos);
 }
@@ -198,7 +198,8 @@ protected:
     }
 
     // Ends the capture and reads its track, which must run from `origin` to
-    // the instant at which the capture read the stop.
+    // the instant at which the capture read the stop, less the time between
+    // each pause and resume it read before.
     Track finish_track(AudioCapture capture, Clock::time_point origin)
     {
         const std::string wav = temp_ / "mic.wav";
@@ -206,12 +207,23 @@ protected:
         EXPECT_TRUE(written && *written) << (written ? "no samples" : written.error().text());
         const Track track = read_track(wav);
         const auto instants = clock_reads_.instants();
-        if (instants.empty()) {
-            ADD_FAILURE() << "the stop was not read from the capture's clock";
+        if (instants.size() % 2 == 0) {
+            ADD_FAILURE() << "the capture read " << instants.size() << " instants, not pauses, resumes and a stop";
             return track;
         }
-        EXPECT_NEAR(track_seconds(track), seconds_between(origin, instants.back()), 1.0 / FRAMES_PER_SECOND);
+        EXPECT_NEAR(
+            track_seconds(track), seconds_between(origin, instants.back()) - paused_seconds(), 1.0 / FRAMES_PER_SECOND);
         return track;
+    }
+
+    // The time between the pauses and resumes that the capture read.
+    double paused_seconds() const
+    {
+        const auto instants = clock_reads_.instants();
+        double paused = 0;
+        for (std::size_t i = 0; i + 1 < instants.size(); i += 2)
+            paused += seconds_between(instants[i], instants[i + 1]);
+        return paused;
     }
 
     std::string folder_;
@@ -219,14 +231,70 @@ protected:
     ClockReads clock_reads_;
 };
 
+// Plays a tone while the test goes on, and notes when it was started, when
+// the sink's monitor first heard it and when it had played to its end.
+class PlayedTone {
+public:
+    PlayedTone(const std::string& folder, double seconds)
+        : folder_(folder)
+        , started_(Clock::now())
+        , tone_(std::async(
+              std::launch::async, [folder, seconds] { return testing::play_tone(folder, TONE_HZ, seconds); }))
+    {
+    }
+
+    [[nodiscard]] std::string wait_heard()
+    {
+        std::string failure = testing::wait_for_sound(folder_);
+        heard_ = Clock::now();
+        return failure;
+    }
+
+    [[nodiscard]] std::string wait_end()
+    {
+        std::string failure = tone_.get();
+        ended_ = Clock::now();
+        return failure;
+    }
+
+    Clock::time_point started() const { return started_; }
+    Clock::time_point heard() const { return heard_; }
+    Clock::time_point ended() const { return ended_; }
+
+private:
+    std::string folder_;
+    Clock::time_point started_;
+    std::future<std::string> tone_;
+    Clock::time_point heard_;
+    Clock::time_point ended_;
+};
+
+// The tone's first frame lies where the test saw it begin: after the instant
+// before which it could not sound and before the sink's monitor heard it.
+void expect_onset(std::size_t first, Clock::time_point origin, Clock::time_point not_before, const PlayedTone& tone)
+{
+    const double onset = seconds_at(first);
+    EXPECT_GE(onset, seconds_between(origin, not_before) - PLACE_TOLERANCE_SECONDS);
+    EXPECT_LE(onset, seconds_between(origin, tone.heard()) + PLACE_TOLERANCE_SECONDS);
+}
+
 TEST_F(PulseCapture, MicrophoneHoldsThePlayedToneFromFrameZero)
 {
+    constexpr double TONE_SECONDS = 2;
     // Frame 0 came before the sound thread started: the track is dated from
     // it, not from the start of the device's stream.
     const auto origin = Clock::now() - 300ms;
     AudioCapture capture = spawn_microphone(origin);
     ASSERT_EQ(testing::wait_for_recording(folder_), "");
-    ASSERT_EQ(testing::play_tone(folder_, TONE_HZ, 2), "");
+    // The suspended sink holds the tone back until the test resumes it: its
+    // onset is known to within the resume's call, not the player's start.
+    ASSERT_EQ(testing::suspend_sink(folder_, true), "");
+    PlayedTone tone(folder_, TONE_SECONDS);
+    ASSERT_EQ(testing::wait_for_playback(folder_), "");
+    const auto released = Clock::now();
+    ASSERT_EQ(testing::suspend_sink(folder_, false), "");
+    ASSERT_EQ(tone.wait_heard(), "");
+    ASSERT_EQ(tone.wait_end(), "");
     const Track track = finish_track(std::move(capture), origin);
     ASSERT_FALSE(track.left.empty());
     EXPECT_EQ(track.header.size(), WAV_HEADER_SIZE);
@@ -234,8 +302,9 @@ TEST_F(PulseCapture, MicrophoneHoldsThePlayedToneFromFrameZero)
     EXPECT_EQ(track.header, std::string(header.begin(), header.end()));
     for (const auto* channel : { &track.left, &track.right }) {
         const auto stretches = loud_stretches(*channel);
-        ASSERT_EQ(stretches.size(), 1u);
-        expect_tone(*channel, stretches[0], 0.5, 2.05);
+        ASSERT_EQ(stretches.size(), 1u) << "loud stretches:" << describe(stretches);
+        expect_onset(stretches[0].first, origin, released, tone);
+        expect_tone(*channel, stretches[0], TONE_SECONDS - 0.05, TONE_SECONDS + 0.05);
     }
 }
 
@@ -300,25 +369,20 @@ TEST_F(PulseCapture, AShortGapInAToneIsFilledWhereItHappened)
     const auto origin = Clock::now();
     AudioCapture capture = spawn_microphone(origin);
     ASSERT_EQ(testing::wait_for_recording(folder_), "");
-    const auto played = Clock::now();
-    auto tone = std::async(std::launch::async, [&] { return testing::play_tone(folder_, TONE_HZ, TONE_SECONDS); });
-    ASSERT_EQ(testing::wait_for_sound(folder_), "");
-    const auto heard = Clock::now();
+    PlayedTone tone(folder_, TONE_SECONDS);
+    ASSERT_EQ(tone.wait_heard(), "");
     ASSERT_EQ(testing::suspend_sink_for(folder_, GAP_SECONDS), "");
     const auto resumed = Clock::now();
-    ASSERT_EQ(tone.get(), "");
+    ASSERT_EQ(tone.wait_end(), "");
     const Track track = finish_track(std::move(capture), origin);
 
     const auto stretches = loud_stretches(track.left);
     ASSERT_EQ(stretches.size(), 2u) << "loud stretches:" << describe(stretches);
-    // The tone began after the test started it and before the test heard it.
-    const double onset = seconds_at(stretches[0].first);
-    EXPECT_GE(onset, seconds_between(origin, played) - PLACE_TOLERANCE_SECONDS);
-    EXPECT_LE(onset, seconds_between(origin, heard) + PLACE_TOLERANCE_SECONDS);
+    expect_onset(stretches[0].first, origin, tone.started(), tone);
     // The gap lies within the suspension's call and lasts at least as long as the sink slept.
     const double gap_start = seconds_at(stretches[0].second);
     const double gap_end = seconds_at(stretches[1].first);
-    EXPECT_GE(gap_start, seconds_between(origin, heard) - PLACE_TOLERANCE_SECONDS);
+    EXPECT_GE(gap_start, seconds_between(origin, tone.heard()) - PLACE_TOLERANCE_SECONDS);
     EXPECT_LE(gap_end, seconds_between(origin, resumed) + PLACE_TOLERANCE_SECONDS);
     EXPECT_GE(gap_end - gap_start, GAP_SECONDS - 0.01);
     // The gap took none of the tone.
@@ -326,6 +390,59 @@ TEST_F(PulseCapture, AShortGapInAToneIsFilledWhereItHappened)
         = seconds_at(stretches[0].second - stretches[0].first + stretches[1].second - stretches[1].first);
     EXPECT_GE(tone_seconds, TONE_SECONDS - 0.05);
     EXPECT_LE(tone_seconds, TONE_SECONDS + 0.1);
+}
+
+// A pause and a resume while the tone plays and while the capture thread is
+// held before its drain, as on a busy machine: the thread takes the sound of
+// before, during and after the pause together, after the resume, and must
+// still sort it by when the device captured it. What came before the pause
+// stays, what came while paused goes, and what came after the resume follows
+// right on.
+TEST_F(PulseCapture, APauseWhileTheDrainIsHeldDropsTheSoundCapturedWhilePaused)
+{
+    constexpr double TONE_SECONDS = 3;
+    // Tone on each side of the pause, and the pause itself: what is
+    // recorded, not waits for anything. The drain is held for less than the
+    // device's buffer keeps.
+    constexpr DWORD BEFORE_PAUSE_MS = 500;
+    constexpr DWORD PAUSE_MS = 600;
+    constexpr DWORD HELD_AFTER_RESUME_MS = 300;
+    std::atomic<bool> hold { false };
+    std::atomic<bool> held { false };
+    const auto origin = Clock::now();
+    AudioCapture capture = spawn_microphone(origin, [&] {
+        if (!hold.load())
+            return;
+        held = true;
+        testing::wait_until([&] { return !hold.load(); });
+    });
+    ASSERT_EQ(testing::wait_for_recording(folder_), "");
+    PlayedTone tone(folder_, TONE_SECONDS);
+    ASSERT_EQ(tone.wait_heard(), "");
+    Sleep(BEFORE_PAUSE_MS);
+    hold = true;
+    ASSERT_TRUE(testing::wait_until([&] { return held.load(); })) << "the capture thread never woke";
+    capture.set_paused(true);
+    Sleep(PAUSE_MS);
+    capture.set_paused(false);
+    Sleep(HELD_AFTER_RESUME_MS);
+    hold = false;
+    ASSERT_EQ(tone.wait_end(), "");
+    const Track track = finish_track(std::move(capture), origin);
+
+    const auto instants = clock_reads_.instants();
+    ASSERT_EQ(instants.size(), 3u) << "the pause, the resume and the stop";
+    const double paused = seconds_between(instants[0], instants[1]);
+    const auto stretches = loud_stretches(track.left);
+    ASSERT_EQ(stretches.size(), 1u) << "the tone was split or doubled; loud stretches:" << describe(stretches);
+    // Sound captured before the pause but drained after it is kept.
+    expect_onset(stretches[0].first, origin, tone.started(), tone);
+    // The tone lost what played while paused, and what played after the
+    // resume follows what played before the pause without a gap: the tone
+    // ends the paused time earlier on the track than on the test's clock.
+    expect_tone(track.left, stretches[0], TONE_SECONDS - paused - 0.05, TONE_SECONDS - paused + 0.1);
+    EXPECT_LE(
+        seconds_at(stretches[0].second), seconds_between(origin, tone.ended()) - paused + PLACE_TOLERANCE_SECONDS);
 }
 
 // A stop while paused ends the track where the pause began, however late the

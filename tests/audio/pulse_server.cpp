@@ -112,6 +112,11 @@ std::string wait_for_recording(const std::string& folder)
     return describe("waiting for a recording stream", run_script({ "wait-recording", folder }, 30s));
 }
 
+std::string wait_for_playback(const std::string& folder)
+{
+    return describe("waiting for a playback stream", run_script({ "wait-playing", folder }, 30s));
+}
+
 std::string wait_for_sound(const std::string& folder)
 {
     return describe("waiting for a sound", run_script({ "wait-audible", folder }, 30s));

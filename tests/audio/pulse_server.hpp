@@ -54,6 +54,10 @@ std::string pulse_folder_of_this_run();
 // Returns once a program records from the server in `folder`, its stream started.
 [[nodiscard]] std::string wait_for_recording(const std::string& folder);
 
+// Returns once a program plays into the sink of the server in `folder`, its
+// stream started (a suspended sink holds the sound back).
+[[nodiscard]] std::string wait_for_playback(const std::string& folder);
+
 // Returns once the sink of the server in `folder` plays a loud sound, as its
 // monitor hears it.
 [[nodiscard]] std::string wait_for_sound(const std::string& folder);

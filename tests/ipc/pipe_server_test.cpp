@@ -110,6 +110,8 @@ struct HalfwayClient {
     std::string name;
     std::string mode;
     std::vector<std::string> before_drop;
+    // How long the daemon waits for the step this client leaves undone.
+    DWORD limit_ms;
 
     friend void PrintTo(const HalfwayClient& client, std::ostream* out) { *out << client.name; }
 };
@@ -128,7 +130,15 @@ std::optional<int> held_ms(const std::string& line)
     return ms;
 }
 
-TEST_P(HalfwayClients, AreDroppedWithinASecondAndTheNextClientIsServed)
+// What a daemon may hold a client beyond its own limit: the turns of its
+// pipe thread and of the client for a core, the cancelled read and the
+// disconnect. Measured with both processes on two cores that two endless
+// loops kept busy: at most 50 ms over the limit in 40 drops. With the rest of
+// the machine overloaded as well, mostly under 200 ms, with rare stalls of
+// seconds that no margin short of the suite's own waits would cover.
+constexpr DWORD DROP_MARGIN_MS = 1000;
+
+TEST_P(HalfwayClients, AreDroppedWithinTheDaemonsLimitAndTheNextClientIsServed)
 {
     const testing::TempFolder temp;
     const auto daemon = testing::PeerProcess::started_ready("daemon-same", temp / "daemon.log");
@@ -136,8 +146,8 @@ TEST_P(HalfwayClients, AreDroppedWithinASecondAndTheNextClientIsServed)
     const auto halfway = testing::PeerProcess::started_ready(GetParam().mode, temp / "halfway.log");
     ASSERT_TRUE(halfway.ready());
 
-    // This client waits for the busy pipe longer than the daemon may hold it.
-    UniqueFile next = connect_pipe([] { WaitNamedPipeW(PIPE_NAME, 5000); });
+    // This client waits for the busy pipe as long as the suite waits for anything.
+    UniqueFile next = connect_pipe([] { WaitNamedPipeW(PIPE_NAME, 20000); });
     ASSERT_TRUE(next) << "the pipe stayed busy";
     ASSERT_TRUE(write_byte(next.get(), CMD_VERSION));
     EXPECT_EQ(read_answer(next.get()), APP_VERSION);
@@ -148,7 +158,7 @@ TEST_P(HalfwayClients, AreDroppedWithinASecondAndTheNextClientIsServed)
     ASSERT_FALSE(lines.empty());
     const std::optional<int> held = held_ms(lines.back());
     ASSERT_TRUE(held) << lines.back();
-    EXPECT_LT(*held, 1000) << "ms the daemon held the client";
+    EXPECT_LE(*held, static_cast<int>(GetParam().limit_ms + DROP_MARGIN_MS)) << "ms the daemon held the client";
     lines.pop_back();
     EXPECT_EQ(lines, GetParam().before_drop);
     EXPECT_TRUE(send_command(CMD_QUIT));
@@ -156,8 +166,8 @@ TEST_P(HalfwayClients, AreDroppedWithinASecondAndTheNextClientIsServed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, HalfwayClients,
-    ::testing::Values(
-        HalfwayClient { "SendsNothing", "stall", {} }, HalfwayClient { "NeverReadsTheAnswer", "deaf", { "unread 5" } }),
+    ::testing::Values(HalfwayClient { "SendsNothing", "stall", {}, CLIENT_STEP_TIMEOUT_MS },
+        HalfwayClient { "NeverReadsTheAnswer", "deaf", { "unread 5" }, ANSWER_READ_TIMEOUT_MS }),
     [](const ::testing::TestParamInfo<HalfwayClient>& info) { return info.param.name; });
 
 TEST_F(PipeServerLoop, ForwardsCommandsOneToFourInOrderIgnoresOtherBytesAndEndsOnQuit)

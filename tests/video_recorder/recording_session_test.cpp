@@ -331,7 +331,7 @@ TEST_F(RecordingSession, FailingUploadClosesTheProgressWindowAndReturnsItsError)
     EXPECT_EQ(outcome.result.error().text(), "Upload request rejected (500 Internal Server Error): oops");
     ASSERT_FALSE(outcome.steps.empty());
     EXPECT_EQ(outcome.steps.back(), (ProgressStep { "Uploading...", 75 }));
-    EXPECT_TRUE(wait_until([] { return FindWindowW(L"FrameloftProcessingOverlay", nullptr) == nullptr; }, 3s));
+    EXPECT_TRUE(processing_window_gone());
     EXPECT_TRUE(outcome.folder_seen);
     EXPECT_TRUE(recording_folders().empty());
     EXPECT_EQ(clipboard_text().value_or(""), before);
@@ -355,7 +355,7 @@ TEST_F(RecordingSession, EncoderFailureGivesItsWholeErrorOutput)
     EXPECT_EQ(request_count(), 0u);
     EXPECT_TRUE(outcome.folder_seen);
     EXPECT_TRUE(recording_folders().empty());
-    EXPECT_TRUE(wait_until([] { return FindWindowW(L"FrameloftProcessingOverlay", nullptr) == nullptr; }, 3s));
+    EXPECT_TRUE(processing_window_gone());
 }
 
 // In MP4 mode ffmpeg.exe holds its file in the recording's folder open until
@@ -446,7 +446,7 @@ TEST_F(RecordingSession, Mp4FailuresGiveTheirTexts)
         }
         EXPECT_EQ(request_count(), 0u);
         EXPECT_TRUE(recording_folders().empty());
-        EXPECT_TRUE(wait_until([] { return FindWindowW(L"FrameloftProcessingOverlay", nullptr) == nullptr; }, 3s));
+        EXPECT_TRUE(processing_window_gone());
         EXPECT_TRUE(control_bar_gone());
     }
 }

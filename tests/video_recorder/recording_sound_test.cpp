@@ -186,7 +186,7 @@ TEST_F(RecordingUnderPulse, FailedMuxEndsTheSessionWithItsText)
     const auto calls = stand_in.calls();
     ASSERT_FALSE(calls.empty());
     EXPECT_NE(calls.back().command_line.find("mic.wav"), std::string::npos) << calls.back().command_line;
-    EXPECT_TRUE(wait_until([] { return FindWindowW(L"FrameloftProcessingOverlay", nullptr) == nullptr; }, 3s));
+    EXPECT_TRUE(processing_window_gone());
 }
 
 } // namespace

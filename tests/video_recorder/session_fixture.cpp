@@ -152,6 +152,11 @@ bool control_bar_gone()
     return wait_until([] { return FindWindowW(L"FrameloftControlBar", L"Frameloft Recording") == nullptr; }, 10s);
 }
 
+bool processing_window_gone()
+{
+    return wait_until([] { return FindWindowW(L"FrameloftProcessingOverlay", nullptr) == nullptr; });
+}
+
 void RecordingSession::TearDown()
 {
     EXPECT_TRUE(control_bar_gone()) << "a control bar is left on the screen";

@@ -93,6 +93,10 @@ std::vector<std::string> recording_folders();
 // Waits (bounded) until no control bar window is left; false when one stays.
 [[nodiscard]] bool control_bar_gone();
 
+// Waits, as long as the suite waits for anything, until no processing window
+// is left; false when one stays.
+[[nodiscard]] bool processing_window_gone();
+
 // Ends each test by checking that its recording left no control bar behind.
 class RecordingSession : public ::testing::Test {
 protected:
