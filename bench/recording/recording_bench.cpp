@@ -11,7 +11,7 @@
 #include "common/utf.hpp"
 #include "settings/settings.hpp"
 #include "test_service/test_service.hpp"
-#include "video_encoder/child_process.hpp"
+#include "video_encoder/piped_process.hpp"
 #include "video_recorder/video_recorder.hpp"
 
 #include <windows.h>
@@ -129,10 +129,10 @@ Count count_frames(const std::string& listing)
 
 std::optional<std::string> run_ffmpeg(const std::string& ffmpeg, const std::vector<std::string>& arguments)
 {
-    auto spawned = spawn_child(ffmpeg, arguments, { .input_pipe = false, .error_pipe = true });
+    auto spawned = spawn_piped_process(ffmpeg, arguments, { .input_pipe = false, .error_pipe = true });
     if (!spawned)
         return std::nullopt;
-    auto ended = wait_child(spawned->child, 300s);
+    auto ended = wait_piped_process(spawned->child, 300s);
     if (!ended || ended->exit_code != 0) {
         std::fprintf(stderr, "ffmpeg failed: %s\n", ended ? ended->error_output.c_str() : ended.error().text().c_str());
         return std::nullopt;

@@ -33,6 +33,18 @@ template <class Fill> std::optional<std::wstring> read_into_growing_buffer(Fill 
     }
 }
 
+// The answer of a call that returns the characters it wrote, the size it
+// needs (terminator included) when the buffer is too small, or 0 when it
+// fails, as GetFullPathNameW and GetFinalPathNameByHandleW do.
+inline BufferFill length_or_needed(DWORD length, DWORD capacity)
+{
+    if (length == 0)
+        return { BufferFill::failed, 0 };
+    if (length >= capacity)
+        return { BufferFill::grow, length };
+    return { BufferFill::done, length };
+}
+
 // The full path of a loaded module (the running program for nullptr), as UTF-16.
 std::optional<std::wstring> module_file_name(HMODULE module = nullptr);
 

@@ -20,6 +20,22 @@ bool is_share_root(std::string_view folder)
     return server_end != std::string_view::npos && rest.find_first_of("\\/", server_end + 1) == std::string_view::npos;
 }
 
+// Where the part of a full path below its root begins: after "C:\", or after
+// "\\server\share\".
+size_t root_length(std::string_view path)
+{
+    if (path.size() >= 3 && path[1] == ':' && is_separator(path[2]))
+        return 3;
+    if (path.size() < 2 || !is_separator(path[0]) || !is_separator(path[1]))
+        return 0;
+    size_t at = 2;
+    for (int separators = 0; separators < 2 && at < path.size(); ++at) {
+        if (is_separator(path[at]))
+            ++separators;
+    }
+    return at;
+}
+
 } // namespace
 
 std::vector<std::string> split_search_path(std::string_view value)
@@ -64,6 +80,18 @@ std::string containing_folder(std::string_view path)
     const std::string_view folder = path.substr(0, cut);
     const bool root = folder.empty() || folder.back() == ':' || is_share_root(folder);
     return std::string(root ? path.substr(0, cut + 1) : folder);
+}
+
+std::vector<std::string> entries_below_root(std::string_view full_path)
+{
+    std::vector<std::string> entries;
+    const size_t root = root_length(full_path);
+    for (size_t at = root; at <= full_path.size(); ++at) {
+        const bool ends_entry = at == full_path.size() || is_separator(full_path[at]);
+        if (ends_entry && at > root && !is_separator(full_path[at - 1]))
+            entries.emplace_back(full_path.substr(0, at));
+    }
+    return entries;
 }
 
 std::vector<FfmpegCandidate> ffmpeg_candidates(

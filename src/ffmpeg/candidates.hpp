@@ -39,6 +39,11 @@ struct FfmpegCandidate {
 // since "C:" alone names the current folder of drive C:.
 std::string containing_folder(std::string_view path);
 
+// Every entry that a full path ("C:\a\b.exe", "\\server\share\a\b.exe") goes
+// through, from the one below its root down to the path itself: "C:\a",
+// "C:\a\b.exe". Any of them may be a link that leads elsewhere.
+std::vector<std::string> entries_below_root(std::string_view full_path);
+
 // Where ffmpeg.exe is looked for, in order: the running program's folder, the
 // install folder, each PATH entry but the empty ones and the current folder
 // (which would let whatever folder the program was started in supply the

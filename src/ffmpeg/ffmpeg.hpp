@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ffmpeg/held_program.hpp"
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -8,11 +10,14 @@ namespace frameloft {
 
 // The first of the places where ffmpeg.exe may be that holds a regular file:
 // the running program's folder, the install folder, each PATH entry, C:\Util.
-// A file outside the program's folder counts only when neither it nor its
-// folder can be changed by anyone but this user, the administrators, the
-// system and TrustedInstaller (only_trusted_can_change). Never fails: a place
-// that cannot be checked simply does not count.
-std::optional<std::string> find_ffmpeg();
+// A file outside the program's folder counts only when no entry on its path,
+// from the drive's root down to the file, is a link (symbolic link, junction
+// or mount point), and neither it nor its folder can be changed by anyone but
+// this user, the administrators, the system and TrustedInstaller
+// (only_trusted_can_change). The file found is held open, and checked through
+// that hold: it is what runs for as long as the value lives. Never fails: a
+// place that cannot be checked simply does not count.
+std::optional<HeldProgram> find_ffmpeg();
 
 inline constexpr std::chrono::milliseconds FFMPEG_DOWNLOAD_TIMEOUT = std::chrono::seconds(180);
 

@@ -90,14 +90,22 @@ bool only_trusted_can_change(PSECURITY_DESCRIPTOR descriptor, Guarded guarded)
     return true;
 }
 
-UniqueLocal read_security(const std::string& path)
+UniqueLocal read_security(HANDLE object)
 {
     PSECURITY_DESCRIPTOR raw = nullptr;
-    if (GetNamedSecurityInfoW(to_wide(path).c_str(), SE_FILE_OBJECT,
-            OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr, nullptr, &raw)
+    if (GetSecurityInfo(object, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
+            nullptr, nullptr, nullptr, &raw)
         != ERROR_SUCCESS)
         return UniqueLocal();
     return UniqueLocal(raw);
+}
+
+PlaceReader system_place_reader()
+{
+    return {
+        .security_of = [](HANDLE object, const std::string&) { return read_security(object); },
+        .attributes_of = [](const std::string& path) { return GetFileAttributesW(to_wide(path).c_str()); },
+    };
 }
 
 } // namespace frameloft

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/handle.hpp"
+#include "ffmpeg/held_program.hpp"
 
 #include <windows.h>
 
@@ -24,16 +25,24 @@ enum class Guarded { File, Folder };
 // not relied on: a right denied to one group may reach a user through another.
 [[nodiscard]] bool only_trusted_can_change(PSECURITY_DESCRIPTOR descriptor, Guarded guarded);
 
-// The owner and DACL of a file or folder, links followed; empty when they
-// cannot be read.
-[[nodiscard]] UniqueLocal read_security(const std::string& path);
+// The owner and DACL of an open file or folder; empty when they cannot be read.
+[[nodiscard]] UniqueLocal read_security(HANDLE object);
 
-// Reads the security of a path: read_security in the product, descriptors made
-// up from SDDL in tests (Wine makes up its own from the Unix file modes).
-using SecurityLookup = std::function<UniqueLocal(const std::string& path)>;
+// How find_ffmpeg reads the places outside the program folder. Tests put
+// made-up answers in, since Wine makes every descriptor up from the Unix file
+// mode and shows links to files as plain files.
+struct PlaceReader {
+    // The owner and DACL of a file or folder, open at its own path (links resolved).
+    std::function<UniqueLocal(HANDLE object, const std::string& path)> security_of;
+    // The attributes of the entry at path itself, a link not followed;
+    // INVALID_FILE_ATTRIBUTES when they cannot be read.
+    std::function<DWORD(const std::string& path)> attributes_of;
+};
 
-// find_ffmpeg with the security of the candidates outside the program folder,
-// and of their folders, read through security_of.
-std::optional<std::string> find_ffmpeg(const SecurityLookup& security_of);
+// The reader of the product: the system's answers.
+[[nodiscard]] PlaceReader system_place_reader();
+
+// find_ffmpeg with the places outside the program folder read through reader.
+std::optional<HeldProgram> find_ffmpeg(const PlaceReader& reader);
 
 } // namespace frameloft

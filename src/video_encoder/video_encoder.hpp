@@ -2,8 +2,9 @@
 
 #include "common/error.hpp"
 #include "common/handle.hpp"
-#include "video_encoder/child_process.hpp"
+#include "ffmpeg/held_program.hpp"
 #include "video_encoder/ffmpeg_args.hpp"
+#include "video_encoder/piped_process.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -29,7 +30,7 @@ inline constexpr std::chrono::milliseconds ENCODER_STOP_TIMEOUT = std::chrono::s
 // The running encoder of one recording.
 struct VideoEncoder {
     // ffmpeg.exe with its standard error pipe, read when the encoder is finished.
-    ChildProcess child;
+    PipedProcess child;
     // The write end of its standard input, apart from child so that closing it
     // ends the input. (Not named stdin: that is a macro of the C library.)
     UniqueFile stdin_pipe;
@@ -40,15 +41,16 @@ struct VideoEncoder {
 // One test encode with kind; true when ffmpeg.exe started and exited with 0
 // within bound. A probe still running at the bound is terminated.
 [[nodiscard]] bool probe_encoder(
-    const std::string& ffmpeg_path, EncoderKind kind, std::chrono::milliseconds bound = PROBE_TIMEOUT);
+    const HeldProgram& ffmpeg, EncoderKind kind, std::chrono::milliseconds bound = PROBE_TIMEOUT);
 
 // The first of NVENC, QSV and AMF whose probe passes, else libx264 (not probed).
 [[nodiscard]] EncoderKind pick_encoder(
-    const std::string& ffmpeg_path, std::chrono::milliseconds probe_bound = PROBE_TIMEOUT);
+    const HeldProgram& ffmpeg, std::chrono::milliseconds probe_bound = PROBE_TIMEOUT);
 
 // A run-once cell holding the encoder choice: filled by pick_encoder on first
 // use, with the ffmpeg.exe of that use, and never probed again. A user that
-// comes while the fill runs waits for it.
+// comes while the fill runs waits for it. It keeps the kind only: every run
+// is of the ffmpeg.exe that its caller holds at the time.
 class EncoderChoice {
 public:
     explicit EncoderChoice(std::chrono::milliseconds probe_bound = PROBE_TIMEOUT)
@@ -58,7 +60,7 @@ public:
     EncoderChoice(const EncoderChoice&) = delete;
     EncoderChoice& operator=(const EncoderChoice&) = delete;
 
-    [[nodiscard]] EncoderKind get(const std::string& ffmpeg_path);
+    [[nodiscard]] EncoderKind get(const HeldProgram& ffmpeg);
 
 private:
     std::chrono::milliseconds probe_bound_;
@@ -71,7 +73,7 @@ private:
 
 // Starts one encoder process reading raw BGRA frames of width × height at fps
 // on its standard input and writing the MP4 output_path. Does not wait.
-[[nodiscard]] Result<VideoEncoder> spawn_video_encoder(const std::string& ffmpeg_path, uint32_t width, uint32_t height,
+[[nodiscard]] Result<VideoEncoder> spawn_video_encoder(const HeldProgram& ffmpeg, uint32_t width, uint32_t height,
     uint32_t fps, const std::string& output_path, EncoderKind kind);
 
 // The start rule once the kind is settled: spawn with kind; when that fails and
@@ -83,9 +85,9 @@ private:
 // with one libx264 retry when another kind fails to start. None means that the
 // recording has no encoder (GIF mode); the errors are not reported.
 [[nodiscard]] std::optional<VideoEncoder> start_video_encoder(
-    const std::string& ffmpeg_path, uint32_t width, uint32_t height, uint32_t fps, const std::string& output_path);
+    const HeldProgram& ffmpeg, uint32_t width, uint32_t height, uint32_t fps, const std::string& output_path);
 // The same with a given choice cell.
-[[nodiscard]] std::optional<VideoEncoder> start_video_encoder(EncoderChoice& choice, const std::string& ffmpeg_path,
+[[nodiscard]] std::optional<VideoEncoder> start_video_encoder(EncoderChoice& choice, const HeldProgram& ffmpeg,
     uint32_t width, uint32_t height, uint32_t fps, const std::string& output_path);
 
 // Writes one whole frame (width × height × 4 bytes) to the encoder's input.
@@ -111,7 +113,7 @@ void stop_video_encoder(VideoEncoder& encoder, std::chrono::milliseconds bound =
 // audio muxer" over the cause (also a mux still running at the bound, which is
 // terminated), or "ffmpeg audio muxing failed:\n{error output}".
 [[nodiscard]] Result<void> mux_audio(const std::string& video_path, const std::optional<std::string>& first_wav,
-    const std::optional<std::string>& second_wav, const std::string& output_path, const std::string& ffmpeg_path,
+    const std::optional<std::string>& second_wav, const std::string& output_path, const HeldProgram& ffmpeg,
     std::chrono::milliseconds bound = MUX_TIMEOUT);
 
 } // namespace frameloft

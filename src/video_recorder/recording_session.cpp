@@ -136,9 +136,9 @@ private:
 
     void settle_mode(PixelSize out)
     {
-        ffmpeg_path_ = find_ffmpeg();
-        if (ffmpeg_path_)
-            encoder_ = start_video_encoder(*ffmpeg_path_, out.width, out.height, fps_, video_path_);
+        ffmpeg_ = find_ffmpeg();
+        if (ffmpeg_)
+            encoder_ = start_video_encoder(*ffmpeg_, out.width, out.height, fps_, video_path_);
         if (encoder_)
             writer_.emplace(*encoder_);
         else
@@ -322,7 +322,7 @@ private:
         std::string upload_path = video_path_;
         if (system || mic) {
             progress("Muxing audio...", 45);
-            auto muxed = mux_audio(video_path_, system, mic, output_path_, *ffmpeg_path_);
+            auto muxed = mux_audio(video_path_, system, mic, output_path_, *ffmpeg_);
             if (!muxed)
                 return std::move(muxed).error();
             upload_path = output_path_;
@@ -347,7 +347,8 @@ private:
     uint64_t max_frames_;
 
     std::optional<FrameGrabber> grabber_;
-    std::optional<std::string> ffmpeg_path_;
+    // Held from the lookup to the session's end, past the mux, its last run.
+    std::optional<HeldProgram> ffmpeg_;
     std::optional<VideoEncoder> encoder_;
     std::optional<FrameWriter> writer_;
     // Closes the bar also when an exception leaves the session.

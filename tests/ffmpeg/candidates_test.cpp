@@ -86,6 +86,24 @@ TEST(ContainingFolder, RootsKeepTheirSeparator)
         EXPECT_EQ(containing_folder(c.path), c.folder) << c.path;
 }
 
+TEST(EntriesBelowRoot, EveryFolderFromTheRootDownAndTheFile)
+{
+    const struct {
+        std::string path;
+        Strings entries;
+    } cases[] = {
+        { "C:\\Util\\ffmpeg.exe", { "C:\\Util", "C:\\Util\\ffmpeg.exe" } },
+        { "C:\\ffmpeg.exe", { "C:\\ffmpeg.exe" } },
+        { "C:\\a\\b c\\d;e\\ffmpeg.exe", { "C:\\a", "C:\\a\\b c", "C:\\a\\b c\\d;e", "C:\\a\\b c\\d;e\\ffmpeg.exe" } },
+        { "D:/tools//bin/ffmpeg.exe", { "D:/tools", "D:/tools//bin", "D:/tools//bin/ffmpeg.exe" } },
+        { "\\\\server\\share\\ffmpeg.exe", { "\\\\server\\share\\ffmpeg.exe" } },
+        { "\\\\server\\share\\bin\\ffmpeg.exe", { "\\\\server\\share\\bin", "\\\\server\\share\\bin\\ffmpeg.exe" } },
+        { "C:\\Util\\", { "C:\\Util" } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(entries_below_root(c.path), c.entries) << c.path;
+}
+
 TEST(FfmpegCandidates, PlacesInOrder)
 {
     EXPECT_EQ(paths(ffmpeg_candidates("C:\\Apps\\Frameloft", R"(C:\a;"C:\b;c";.;;C:\d)")),

@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 namespace frameloft {
 namespace {
 
@@ -50,6 +53,13 @@ protected:
 
     static void set_path(const std::string& value) { SetEnvironmentVariableW(L"PATH", to_wide(value).c_str()); }
 
+    // The path of what the lookup holds; none when it finds nothing.
+    static std::optional<std::string> found(const PlaceReader& reader = system_place_reader())
+    {
+        const std::optional<HeldProgram> held = find_ffmpeg(reader);
+        return held ? std::optional(held->path()) : std::nullopt;
+    }
+
     TempFolder temp;
 
 private:
@@ -62,7 +72,7 @@ TEST_F(FindFfmpeg, FoundOnPathOnly)
     make_folder(temp / "empty");
     put_program(temp / "tools\\ffmpeg.exe");
     set_path(temp / "empty" + ";" + temp / "tools");
-    EXPECT_EQ(find_ffmpeg(), temp / "tools\\ffmpeg.exe");
+    EXPECT_EQ(found(), temp / "tools\\ffmpeg.exe");
 }
 
 TEST_F(FindFfmpeg, FolderNamedFfmpegExeIsPassedOver)
@@ -70,16 +80,16 @@ TEST_F(FindFfmpeg, FolderNamedFfmpegExeIsPassedOver)
     make_folder(temp / "decoy\\ffmpeg.exe");
     put_program(temp / "real\\ffmpeg.exe");
     set_path(temp / "decoy");
-    EXPECT_EQ(find_ffmpeg(), std::nullopt);
+    EXPECT_EQ(found(), std::nullopt);
     set_path(temp / "decoy;" + temp / "real");
-    EXPECT_EQ(find_ffmpeg(), temp / "real\\ffmpeg.exe");
+    EXPECT_EQ(found(), temp / "real\\ffmpeg.exe");
 }
 
 TEST_F(FindFfmpeg, QuotedEntryKeepsItsSemicolon)
 {
     put_program(temp / "b;c\\ffmpeg.exe");
     set_path(temp / "a;\"" + temp / "b;c\";.;;" + temp / "d");
-    EXPECT_EQ(find_ffmpeg(), temp / "b;c\\ffmpeg.exe");
+    EXPECT_EQ(found(), temp / "b;c\\ffmpeg.exe");
 }
 
 TEST_F(FindFfmpeg, CurrentFolderIsNeverSearched)
@@ -88,7 +98,7 @@ TEST_F(FindFfmpeg, CurrentFolderIsNeverSearched)
     ASSERT_TRUE(SetCurrentDirectoryW(to_wide(temp.path()).c_str()));
     for (const std::string path : { ".", ".\\", "./.", ";.;" }) {
         set_path(path);
-        EXPECT_EQ(find_ffmpeg(), std::nullopt) << path;
+        EXPECT_EQ(found(), std::nullopt) << path;
     }
 }
 
@@ -96,10 +106,10 @@ TEST_F(FindFfmpeg, PathUnsetOrNotUnicodeIsSkipped)
 {
     put_program(temp / "tools\\ffmpeg.exe");
     SetEnvironmentVariableW(L"PATH", nullptr);
-    EXPECT_EQ(find_ffmpeg(), std::nullopt);
+    EXPECT_EQ(found(), std::nullopt);
     const std::wstring unpaired = to_wide(temp / "tools") + L";C:\\x\xD800y";
     SetEnvironmentVariableW(L"PATH", unpaired.c_str());
-    EXPECT_EQ(find_ffmpeg(), std::nullopt);
+    EXPECT_EQ(found(), std::nullopt);
 }
 
 // An SDDL text with its placeholders filled in: {me} (this user), {ti} (NT
@@ -216,23 +226,63 @@ const PlaceCase PLACE_CASES[] = {
     { "the folder's security cannot be read", "", PRIVATE_FILE, false },
 };
 
-// Wine makes every file's descriptor up from its Unix mode and keeps what it
-// cannot map, so the descriptors of Windows come through the lookup's seam.
+// A reader whose security answers come from SDDL by the name of what was
+// opened: Wine makes every file's descriptor up from its Unix mode and keeps
+// what it cannot map.
+PlaceReader security_from(const std::function<std::string(const std::string& path)>& sddl_of)
+{
+    PlaceReader reader = system_place_reader();
+    reader.security_of = [=](HANDLE, const std::string& path) { return descriptor(sddl_of(path)); };
+    return reader;
+}
+
 TEST_F(FindFfmpeg, APlaceCountsOnlyWhenNoOneElseCanChangeTheFileOrItsFolder)
 {
     put_program(temp / "planted\\ffmpeg.exe");
     put_program(temp / "own\\ffmpeg.exe");
     set_path(temp / "planted;" + temp / "own");
     for (const PlaceCase& c : PLACE_CASES) {
-        const auto security_of = [&](const std::string& path) {
-            if (path == temp / "planted\\ffmpeg.exe")
-                return descriptor(c.file);
-            if (path == temp / "planted")
-                return descriptor(c.folder);
-            return descriptor(path.ends_with(".exe") ? PRIVATE_FILE : PRIVATE_FOLDER);
+        const PlaceReader reader = security_from([&](const std::string& path) {
+            if (path.ends_with("\\planted\\ffmpeg.exe"))
+                return c.file;
+            if (path.ends_with("\\planted"))
+                return c.folder;
+            return path.ends_with(".exe") ? PRIVATE_FILE : PRIVATE_FOLDER;
+        });
+        EXPECT_EQ(found(reader), c.counts ? temp / "planted\\ffmpeg.exe" : temp / "own\\ffmpeg.exe") << c.what;
+    }
+}
+
+struct LinkCase {
+    const char* what;
+    std::string link; // the entry below the test's folder that is a link; "." for that folder itself
+    std::optional<std::string> found; // the place found ("planted" or "own"), or none
+};
+
+// Links to files and junctions cannot be made under Wine 8 (CreateSymbolicLinkW
+// answers success and makes nothing; FSCTL_SET_REPARSE_POINT is not
+// supported), and Wine shows a Linux link to a file as a plain file: which
+// entry is a link comes through the lookup's seam.
+const LinkCase LINK_CASES[] = {
+    { "nothing on the path is a link", "", "planted" },
+    { "the file is a link", "planted\\ffmpeg.exe", "own" },
+    { "its folder is a link (a junction, or a mount point)", "planted", "own" },
+    { "a folder further up is a link", ".", std::nullopt },
+};
+
+TEST_F(FindFfmpeg, APlaceOutsideTheProgramFolderCountsOnlyWithoutALinkOnItsPath)
+{
+    put_program(temp / "planted\\ffmpeg.exe");
+    put_program(temp / "own\\ffmpeg.exe");
+    set_path(temp / "planted;" + temp / "own");
+    for (const LinkCase& c : LINK_CASES) {
+        const std::string link = c.link == "." ? temp.path() : temp / c.link;
+        PlaceReader reader = system_place_reader();
+        reader.attributes_of = [&](const std::string& path) {
+            const DWORD attributes = GetFileAttributesW(to_wide(path).c_str());
+            return !c.link.empty() && path == link ? attributes | FILE_ATTRIBUTE_REPARSE_POINT : attributes;
         };
-        EXPECT_EQ(find_ffmpeg(security_of), c.counts ? temp / "planted\\ffmpeg.exe" : temp / "own\\ffmpeg.exe")
-            << c.what;
+        EXPECT_EQ(found(reader), c.found ? std::optional(temp / (*c.found + "\\ffmpeg.exe")) : std::nullopt) << c.what;
     }
 }
 
@@ -256,24 +306,25 @@ TEST_F(FindFfmpeg, TheRealSecurityOfTheFileAndItsFolderIsRead)
     const std::string file = folder + "\\ffmpeg.exe";
     put_program(file);
     set_path(folder);
-    EXPECT_EQ(find_ffmpeg(), file) << "a file this test wrote into its own folder";
+    EXPECT_EQ(found(), file) << "a file this test wrote into its own folder";
 
     set_dacl(file, "(A;;FA;;;WD)");
-    EXPECT_EQ(find_ffmpeg(), std::nullopt) << "everyone may write the file";
+    EXPECT_EQ(found(), std::nullopt) << "everyone may write the file";
     set_dacl(file, "(A;;0x1200a9;;;WD)");
-    EXPECT_EQ(find_ffmpeg(), file) << "everyone may only read and run the file";
+    EXPECT_EQ(found(), file) << "everyone may only read and run the file";
 
     set_dacl(folder, "(A;OICI;FA;;;WD)");
-    EXPECT_EQ(find_ffmpeg(), std::nullopt) << "everyone may change what the folder holds";
+    EXPECT_EQ(found(), std::nullopt) << "everyone may change what the folder holds";
 }
 
-TEST_F(FindFfmpeg, TheProgramFolderCountsWhateverItsRights)
+TEST_F(FindFfmpeg, TheProgramFolderCountsWhateverItsRightsAndLinks)
 {
     const std::string beside = join_path(program_folder().value_or(""), "ffmpeg.exe");
     put_program(beside);
     const ScopeExit remove([&] { DeleteFileW(to_wide(beside).c_str()); });
-    const auto everyone_writes = [](const std::string&) { return descriptor("O:WDD:NO_ACCESS_CONTROL"); };
-    EXPECT_EQ(find_ffmpeg(everyone_writes), beside);
+    PlaceReader reader = security_from([](const std::string&) { return std::string("O:WDD:NO_ACCESS_CONTROL"); });
+    reader.attributes_of = [](const std::string&) { return DWORD { FILE_ATTRIBUTE_REPARSE_POINT }; };
+    EXPECT_EQ(found(reader), beside);
 }
 
 // A run that was stopped half-way leaves its ffmpeg.exe where it put it; the
@@ -291,22 +342,97 @@ TEST(NoFfmpegElsewhere, RemovesWhatAStoppedRunLeft)
     }
 }
 
-// Wine 8 answers CreateSymbolicLinkW with success but makes no link; the
-// links that it follows are those of the Linux file system, made here by ln.
-TEST_F(FindFfmpeg, SymbolicLinksAreFollowed)
+// The links that Wine 8 follows are those of the Linux file system, made here
+// by ln; it shows a link to a folder as a reparse point, as Windows does.
+TEST_F(FindFfmpeg, ALinkedFolderOnPathIsRefused)
 {
     const testing::LinuxFolder folder;
     put_program(folder.windows_path("real\\ffmpeg.exe"));
-    const auto made = testing::run_linux({ "sh", "-c",
-        "mkdir \"$1/linked\" \"$1/dangling\" && ln -s \"$1/real/ffmpeg.exe\" \"$1/linked/ffmpeg.exe\""
-        " && ln -s \"$1/gone/ffmpeg.exe\" \"$1/dangling/ffmpeg.exe\"",
-        "sh", folder.unix_path("") });
+    const auto made = testing::run_linux({ "ln", "-s", folder.unix_path("real"), folder.unix_path("linked") });
     ASSERT_TRUE(made && made->exit_code == 0) << (made ? made->output : "ln did not run");
+    // Removing the folder would otherwise go on through the link, without end under Wine.
+    const ScopeExit unlink([&] { (void)testing::run_linux({ "rm", folder.unix_path("linked") }); });
 
-    set_path(folder.windows_path("dangling"));
-    EXPECT_EQ(find_ffmpeg(), std::nullopt);
-    set_path(folder.windows_path("dangling") + ";" + folder.windows_path("linked"));
-    EXPECT_EQ(find_ffmpeg(), folder.windows_path("linked\\ffmpeg.exe"));
+    set_path(folder.windows_path("linked"));
+    EXPECT_EQ(found(), std::nullopt);
+    set_path(folder.windows_path("linked") + ";" + folder.windows_path("real"));
+    EXPECT_EQ(found(), folder.windows_path("real\\ffmpeg.exe"));
+}
+
+// Beside the program a link is followed, and what is held and run is the
+// file it leads to, by that file's own path; one that leads nowhere does not count.
+TEST_F(FindFfmpeg, ALinkInTheProgramFolderIsFollowedToItsFile)
+{
+    const testing::LinuxFolder folder;
+    put_program(folder.windows_path("real\\ffmpeg.exe"));
+    const std::string beside = join_path(program_folder().value_or(""), "ffmpeg.exe");
+    // The tests run from drive Z:, which is the Linux root.
+    ASSERT_TRUE(beside.starts_with("Z:")) << beside;
+    std::string beside_unix = beside.substr(2);
+    std::ranges::replace(beside_unix, '\\', '/');
+    // Wine's DeleteFileW would delete what the link leads to and leave the link.
+    const ScopeExit remove([&] { (void)testing::run_linux({ "rm", "-f", beside_unix }); });
+    const auto link_to = [&](const std::string& target) {
+        const auto made = testing::run_linux({ "ln", "-sfn", target, beside_unix });
+        ASSERT_TRUE(made && made->exit_code == 0) << (made ? made->output : "ln did not run");
+    };
+    link_to(folder.unix_path("gone/ffmpeg.exe"));
+    EXPECT_EQ(found(), std::nullopt);
+    link_to(folder.unix_path("real/ffmpeg.exe"));
+    EXPECT_EQ(found(), folder.windows_path("real\\ffmpeg.exe"));
+}
+
+// Between the lookup and a later run nobody can put another file in the place
+// of the one that was checked; once it is let go, they can.
+TEST_F(FindFfmpeg, TheFileFoundCannotBeSwappedWhileItIsHeld)
+{
+    const std::string file = temp / "tools\\ffmpeg.exe";
+    const std::string other = temp / "other.exe";
+    put_program(file);
+    write_bytes(other, "MZ another program");
+    set_path(temp / "tools");
+    std::optional<HeldProgram> held = find_ffmpeg();
+    ASSERT_TRUE(held);
+    ASSERT_EQ(held->path(), file);
+
+    const std::wstring at = to_wide(file);
+    const struct {
+        const char* what;
+        std::function<bool()> attempt;
+    } swaps[] = {
+        { "delete it", [&] { return DeleteFileW(at.c_str()) != FALSE; } },
+        { "replace it",
+            [&] { return MoveFileExW(to_wide(other).c_str(), at.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE; } },
+        { "rename it",
+            [&] { return MoveFileExW(at.c_str(), to_wide(temp / "tools\\renamed.exe").c_str(), 0) != FALSE; } },
+        { "write into it",
+            [&] {
+                const UniqueFile writer(CreateFileW(at.c_str(), GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr));
+                return static_cast<bool>(writer);
+            } },
+    };
+    for (const auto& swap : swaps)
+        EXPECT_FALSE(swap.attempt()) << swap.what;
+    EXPECT_EQ(testing::read_bytes(held->path()), "MZ") << "a start by the held path gets another file";
+
+    held.reset();
+    EXPECT_TRUE(MoveFileExW(to_wide(other).c_str(), at.c_str(), MOVEFILE_REPLACE_EXISTING)) << "let go";
+}
+
+// Windows also refuses to rename a folder above a file that is open; Wine
+// does not (measured under Wine 8: the rename succeeds).
+TEST_F(FindFfmpeg, TheFoldersAboveTheFileFoundCannotBeRenamedWhileItIsHeld)
+{
+    if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+        GTEST_SKIP() << "Wine lets a folder above an open file be renamed";
+    const std::string file = temp / "a\\b\\ffmpeg.exe";
+    put_program(file);
+    set_path(temp / "a\\b");
+    const std::optional<HeldProgram> held = find_ffmpeg();
+    ASSERT_TRUE(held);
+    for (const std::string folder : { "a\\b", "a" })
+        EXPECT_FALSE(MoveFileExW(to_wide(temp / folder).c_str(), to_wide(temp / (folder + "2")).c_str(), 0)) << folder;
 }
 
 } // namespace

@@ -22,8 +22,8 @@ namespace frameloft::testing {
                 << leftover << " is left from another test and cannot be removed (error " << GetLastError() << ")";
         }
     }
-    if (const std::optional<std::string> found = find_ffmpeg())
-        return ::testing::AssertionFailure() << *found << " exists on this machine and would be found first";
+    if (const std::optional<HeldProgram> found = find_ffmpeg())
+        return ::testing::AssertionFailure() << found->path() << " exists on this machine and would be found first";
     return ::testing::AssertionSuccess();
 }
 

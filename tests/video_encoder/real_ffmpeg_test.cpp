@@ -82,12 +82,12 @@ struct Decoded {
 
 Decoded decode(const std::string& path)
 {
-    Result<SpawnedChild> run = spawn_child(
+    Result<SpawnedProcess> run = spawn_piped_process(
         real_ffmpeg, { "-hide_banner", "-i", path, "-map", "0", "-f", "null", "-" }, { .error_pipe = true });
     EXPECT_TRUE(run) << run.error().text();
     if (!run)
         return {};
-    const Result<ChildExit> exit = wait_child(run->child, 120s);
+    const Result<PipedExit> exit = wait_piped_process(run->child, 120s);
     EXPECT_TRUE(exit) << exit.error().text();
     if (!exit)
         return {};
@@ -109,14 +109,14 @@ Decoded decode(const std::string& path)
 // sound, decoded by the real ffmpeg.exe to 48 kHz float samples.
 double tone_amplitude(const std::string& path, double frequency, const std::string& raw_path)
 {
-    Result<SpawnedChild> run = spawn_child(real_ffmpeg,
+    Result<SpawnedProcess> run = spawn_piped_process(real_ffmpeg,
         { "-y", "-hide_banner", "-loglevel", "error", "-i", path, "-map", "0:a:0", "-f", "f32le", "-ac", "2", "-ar",
             "48000", raw_path },
         { .error_pipe = true });
     EXPECT_TRUE(run) << run.error().text();
     if (!run)
         return -1;
-    const Result<ChildExit> exit = wait_child(run->child, 120s);
+    const Result<PipedExit> exit = wait_piped_process(run->child, 120s);
     EXPECT_TRUE(exit && exit->exit_code == 0) << (exit ? exit->error_output : exit.error().text());
     const std::string raw = read_bytes(raw_path);
     const size_t frames = raw.size() / 8;
@@ -142,12 +142,14 @@ protected:
     {
         // The encoder is part of the machine's setup, not optional hardware.
         ASSERT_TRUE(path_exists(real_ffmpeg)) << "no ffmpeg.exe at " << real_ffmpeg << " (scripts/setup.sh fetches it)";
+        held_ffmpeg = HeldProgram::open(real_ffmpeg);
+        ASSERT_TRUE(held_ffmpeg) << real_ffmpeg;
     }
 
     // Two seconds of the moving pattern through the recording's encoder start.
     void encode_clip(const std::string& output)
     {
-        std::optional<VideoEncoder> encoder = start_video_encoder(real_ffmpeg, width, height, fps, output);
+        std::optional<VideoEncoder> encoder = start_video_encoder(*held_ffmpeg, width, height, fps, output);
         ASSERT_TRUE(encoder);
         // Under Wine the hardware encoders fail their probes.
         EXPECT_EQ(encoder->kind, EncoderKind::Libx264);
@@ -158,6 +160,7 @@ protected:
     }
 
     testing::TempFolder folder;
+    std::optional<HeldProgram> held_ffmpeg;
 };
 
 TEST_F(RealFfmpeg, EncodesEveryFrameAsH264AtTheOutputSize)
@@ -197,7 +200,7 @@ TEST_F(RealFfmpeg, MuxesOneOrTwoWavsAsAnAacTrack)
     for (const Form& form : forms) {
         SCOPED_TRACE(form.name);
         const std::string output = folder / "output.mp4";
-        const Result<void> muxed = mux_audio(video, form.first, form.second, output, real_ffmpeg);
+        const Result<void> muxed = mux_audio(video, form.first, form.second, output, *held_ffmpeg);
         ASSERT_TRUE(muxed) << muxed.error().text();
         const Decoded decoded = decode(output);
         EXPECT_EQ(decoded.video_codec, "h264");
@@ -215,7 +218,7 @@ TEST_F(RealFfmpeg, MuxOfAMissingVideoFailsWithFfmpegsErrorOutput)
 {
     const std::string sys = folder / "sys.wav";
     write_bytes(sys, float_wav(0.5, 440));
-    const Result<void> muxed = mux_audio(folder / "absent.mp4", sys, std::nullopt, folder / "output.mp4", real_ffmpeg);
+    const Result<void> muxed = mux_audio(folder / "absent.mp4", sys, std::nullopt, folder / "output.mp4", *held_ffmpeg);
     ASSERT_FALSE(muxed);
     EXPECT_EQ(muxed.error().text().rfind("ffmpeg audio muxing failed:\n", 0), 0u);
     EXPECT_NE(muxed.error().text().find("absent.mp4"), std::string::npos) << muxed.error().text();
@@ -225,11 +228,11 @@ TEST_F(RealFfmpeg, MuxOfAMissingVideoFailsWithFfmpegsErrorOutput)
 // ffmpeg.exe (in this program the real one, whichever test comes first).
 TEST_F(RealFfmpeg, ChoiceIsFilledOncePerProcess)
 {
-    EXPECT_EQ(chosen_encoder().get(real_ffmpeg), EncoderKind::Libx264);
+    EXPECT_EQ(chosen_encoder().get(*held_ffmpeg), EncoderKind::Libx264);
     const testing::StandIn stand_in; // every probe would pass
-    EXPECT_EQ(chosen_encoder().get(stand_in.path()), EncoderKind::Libx264);
+    EXPECT_EQ(chosen_encoder().get(stand_in.program()), EncoderKind::Libx264);
     std::optional<VideoEncoder> encoder
-        = start_video_encoder(stand_in.path(), 1920, 1080, 30, folder / "video_stream.mp4");
+        = start_video_encoder(stand_in.program(), 1920, 1080, 30, folder / "video_stream.mp4");
     ASSERT_TRUE(encoder);
     EXPECT_EQ(encoder->kind, EncoderKind::Libx264);
     EXPECT_TRUE(finish_video_encoder(*encoder));

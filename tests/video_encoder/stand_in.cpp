@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <sstream>
+#include <stdexcept>
 #include <utility>
 
 namespace frameloft::testing {
@@ -16,6 +17,9 @@ StandIn::StandIn()
 {
     std::filesystem::create_directories(std::filesystem::path(to_wide(folder_)));
     std::filesystem::copy_file(std::filesystem::path(FRAMELOFT_STAND_IN), std::filesystem::path(to_wide(path_)));
+    program_ = HeldProgram::open(path_);
+    if (!program_)
+        throw std::runtime_error("the stand-in cannot be held open: " + path_);
 }
 
 void StandIn::behave(const std::string& lines) const

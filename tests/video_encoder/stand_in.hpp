@@ -1,8 +1,10 @@
 #pragma once
 
+#include "ffmpeg/held_program.hpp"
 #include "support/temp_folder.hpp"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,8 @@ public:
     StandIn();
 
     const std::string& path() const { return path_; }
+    // The copy, held open as a lookup would hold it.
+    const HeldProgram& program() const { return *program_; }
     std::string folder() const { return folder_; }
 
     // Replaces behaviour.txt (see ffmpeg_stand_in.cpp).
@@ -34,6 +38,7 @@ private:
     TempFolder temp_;
     std::string folder_;
     std::string path_;
+    std::optional<HeldProgram> program_;
 };
 
 // True when the process with this id has ended (or is gone).

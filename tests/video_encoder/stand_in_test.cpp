@@ -1,6 +1,6 @@
 #include "stand_in.hpp"
 #include "support/wait_until.hpp"
-#include "video_encoder/child_process.hpp"
+#include "video_encoder/piped_process.hpp"
 #include "video_encoder/video_encoder.hpp"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ const std::string sys_wav = "C:\\rec dir\\sys.wav";
 const std::string mic_wav = "C:\\rec dir\\mic.wav";
 const std::string output = "C:\\rec dir\\output.mp4";
 
-void encode_nothing(const std::string& ffmpeg, uint32_t width, uint32_t height, uint32_t fps, EncoderKind kind)
+void encode_nothing(const HeldProgram& ffmpeg, uint32_t width, uint32_t height, uint32_t fps, EncoderKind kind)
 {
     Result<VideoEncoder> encoder = spawn_video_encoder(ffmpeg, width, height, fps, odd_output, kind);
     ASSERT_TRUE(encoder) << encoder.error().text();
@@ -34,7 +34,7 @@ void encode_nothing(const std::string& ffmpeg, uint32_t width, uint32_t height, 
     EXPECT_TRUE(finished) << finished.error().text();
 }
 
-void mux(const std::string& ffmpeg, const std::optional<std::string>& first, const std::optional<std::string>& second)
+void mux(const HeldProgram& ffmpeg, const std::optional<std::string>& first, const std::optional<std::string>& second)
 {
     const Result<void> muxed = mux_audio(video, first, second, output, ffmpeg);
     EXPECT_TRUE(muxed) << muxed.error().text();
@@ -42,7 +42,7 @@ void mux(const std::string& ffmpeg, const std::optional<std::string>& first, con
 
 struct LineCase {
     const char* name;
-    std::function<void(const std::string& ffmpeg)> run;
+    std::function<void(const HeldProgram& ffmpeg)> run;
     std::string arguments; // the command line after the quoted program
     std::string streams;
 };
@@ -53,10 +53,10 @@ TEST_P(CommandLine, ReachesFfmpegByteForByteWithItsStreams)
 {
     const LineCase& c = GetParam();
     const StandIn stand_in;
-    c.run(stand_in.path());
+    c.run(stand_in.program());
     const std::vector<StandInCall> calls = stand_in.calls();
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].command_line, "\"" + stand_in.path() + "\" " + c.arguments);
+    EXPECT_EQ(calls[0].command_line, "\"" + stand_in.program().path() + "\" " + c.arguments);
     EXPECT_EQ(calls[0].streams, c.streams);
 }
 
@@ -66,47 +66,47 @@ const std::string encode_tail = " -movflags +faststart \"C:\\rec dir\\video \\\"
 const std::string mux_tail = " -c:v copy -c:a aac -b:a 128k -movflags +faststart -shortest \"C:\\rec dir\\output.mp4\"";
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLine,
-    ::testing::Values(LineCase { "ProbeNvenc", [](const std::string& f) { (void)probe_encoder(f, EncoderKind::Nvenc); },
+    ::testing::Values(LineCase { "ProbeNvenc", [](const HeldProgram& f) { (void)probe_encoder(f, EncoderKind::Nvenc); },
                           probe_head + "-c:v h264_nvenc -preset p4 -tune hq -rc vbr -cq 24 -pix_fmt yuv420p -f null -",
                           "char char char" },
-        LineCase { "ProbeQsv", [](const std::string& f) { (void)probe_encoder(f, EncoderKind::Qsv); },
+        LineCase { "ProbeQsv", [](const HeldProgram& f) { (void)probe_encoder(f, EncoderKind::Qsv); },
             probe_head + "-c:v h264_qsv -preset medium -global_quality 24 -pix_fmt nv12 -f null -", "char char char" },
-        LineCase { "ProbeAmf", [](const std::string& f) { (void)probe_encoder(f, EncoderKind::Amf); },
+        LineCase { "ProbeAmf", [](const HeldProgram& f) { (void)probe_encoder(f, EncoderKind::Amf); },
             probe_head + "-c:v h264_amf -quality balanced -rc cqp -qp_i 24 -qp_p 24 -pix_fmt yuv420p -f null -",
             "char char char" },
-        LineCase { "ProbeLibx264", [](const std::string& f) { (void)probe_encoder(f, EncoderKind::Libx264); },
+        LineCase { "ProbeLibx264", [](const HeldProgram& f) { (void)probe_encoder(f, EncoderKind::Libx264); },
             probe_head + "-c:v libx264 -preset veryfast -crf 23 -pix_fmt yuv420p -f null -", "char char char" },
-        LineCase { "EncodeNvenc", [](const std::string& f) { encode_nothing(f, 1920, 1080, 60, EncoderKind::Nvenc); },
+        LineCase { "EncodeNvenc", [](const HeldProgram& f) { encode_nothing(f, 1920, 1080, 60, EncoderKind::Nvenc); },
             encode_head
                 + "-s 1920x1080 -r 60 -i pipe:0 -c:v h264_nvenc -preset p4 -tune hq -rc vbr -cq 24 -pix_fmt yuv420p"
                 + encode_tail,
             "pipe char pipe" },
-        LineCase { "EncodeQsv", [](const std::string& f) { encode_nothing(f, 1280, 720, 30, EncoderKind::Qsv); },
+        LineCase { "EncodeQsv", [](const HeldProgram& f) { encode_nothing(f, 1280, 720, 30, EncoderKind::Qsv); },
             encode_head + "-s 1280x720 -r 30 -i pipe:0 -c:v h264_qsv -preset medium -global_quality 24 -pix_fmt nv12"
                 + encode_tail,
             "pipe char pipe" },
-        LineCase { "EncodeAmf", [](const std::string& f) { encode_nothing(f, 64, 64, 30, EncoderKind::Amf); },
+        LineCase { "EncodeAmf", [](const HeldProgram& f) { encode_nothing(f, 64, 64, 30, EncoderKind::Amf); },
             encode_head
                 + "-s 64x64 -r 30 -i pipe:0 -c:v h264_amf -quality balanced -rc cqp -qp_i 24 -qp_p 24 -pix_fmt yuv420p"
                 + encode_tail,
             "pipe char pipe" },
-        LineCase { "EncodeLibx264", [](const std::string& f) { encode_nothing(f, 800, 132, 30, EncoderKind::Libx264); },
+        LineCase { "EncodeLibx264", [](const HeldProgram& f) { encode_nothing(f, 800, 132, 30, EncoderKind::Libx264); },
             encode_head + "-s 800x132 -r 30 -i pipe:0 -c:v libx264 -preset veryfast -crf 23 -pix_fmt yuv420p"
                 + encode_tail,
             "pipe char pipe" },
-        LineCase { "MuxFirstWav", [](const std::string& f) { mux(f, sys_wav, std::nullopt); },
+        LineCase { "MuxFirstWav", [](const HeldProgram& f) { mux(f, sys_wav, std::nullopt); },
             "-y -hide_banner -loglevel error -i \"C:\\rec dir\\video_stream.mp4\" -i \"C:\\rec dir\\sys.wav\" -map "
             "0:v:0 "
             "-map 1:a:0"
                 + mux_tail,
             "char char pipe" },
-        LineCase { "MuxSecondWavOnly", [](const std::string& f) { mux(f, std::nullopt, mic_wav); },
+        LineCase { "MuxSecondWavOnly", [](const HeldProgram& f) { mux(f, std::nullopt, mic_wav); },
             "-y -hide_banner -loglevel error -i \"C:\\rec dir\\video_stream.mp4\" -i \"C:\\rec dir\\mic.wav\" -map "
             "0:v:0 "
             "-map 1:a:0"
                 + mux_tail,
             "char char pipe" },
-        LineCase { "MuxBothWavs", [](const std::string& f) { mux(f, sys_wav, mic_wav); },
+        LineCase { "MuxBothWavs", [](const HeldProgram& f) { mux(f, sys_wav, mic_wav); },
             "-y -hide_banner -loglevel error -i \"C:\\rec dir\\video_stream.mp4\" -i \"C:\\rec dir\\sys.wav\" -i "
             "\"C:\\rec dir\\mic.wav\" -filter_complex [1:a][2:a]amix=inputs=2:duration=first[a] -map 0:v:0 -map [a]"
                 + mux_tail,
@@ -122,7 +122,7 @@ bool inheritable(HANDLE handle)
 TEST(VideoEncoder, FeedsEveryFrameByteAndKeepsItsPipeEndsToItself)
 {
     const StandIn stand_in;
-    Result<VideoEncoder> encoder = spawn_video_encoder(stand_in.path(), 64, 48, 30, video, EncoderKind::Libx264);
+    Result<VideoEncoder> encoder = spawn_video_encoder(stand_in.program(), 64, 48, 30, video, EncoderKind::Libx264);
     ASSERT_TRUE(encoder) << encoder.error().text();
     EXPECT_EQ(encoder->kind, EncoderKind::Libx264);
     EXPECT_FALSE(inheritable(encoder->stdin_pipe.get()));
@@ -153,7 +153,7 @@ TEST_P(EncoderFailure, NamesTheEncoderAndKeepsItsWholeErrorOutput)
     const FailureCase& c = GetParam();
     const StandIn stand_in;
     stand_in.behave(c.behaviour);
-    Result<VideoEncoder> encoder = spawn_video_encoder(stand_in.path(), 64, 64, 30, video, c.kind);
+    Result<VideoEncoder> encoder = spawn_video_encoder(stand_in.program(), 64, 64, 30, video, c.kind);
     ASSERT_TRUE(encoder) << encoder.error().text();
     const Result<void> finished = finish_video_encoder(*encoder);
     ASSERT_FALSE(finished);
@@ -176,7 +176,7 @@ TEST_P(MuxFailure, CarriesTheWholeErrorOutputUntrimmed)
     const FailureCase& c = GetParam();
     const StandIn stand_in;
     stand_in.behave(c.behaviour);
-    const Result<void> muxed = mux_audio(video, sys_wav, mic_wav, output, stand_in.path());
+    const Result<void> muxed = mux_audio(video, sys_wav, mic_wav, output, stand_in.program());
     ASSERT_FALSE(muxed);
     EXPECT_EQ(muxed.error().text(), c.text);
 }
@@ -190,29 +190,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, MuxFailure,
 TEST(MuxAudio, WithoutSoundRunsNothing)
 {
     const StandIn stand_in;
-    EXPECT_TRUE(mux_audio(video, std::nullopt, std::nullopt, output, stand_in.path()));
+    EXPECT_TRUE(mux_audio(video, std::nullopt, std::nullopt, output, stand_in.program()));
     EXPECT_TRUE(stand_in.calls().empty());
 }
 
-TEST(MissingFfmpeg, FailsEveryRunWithItsOwnText)
+// A held ffmpeg.exe that the system cannot start (not a program at all).
+TEST(UnstartableFfmpeg, FailsEveryRunWithItsOwnText)
 {
     const StandIn stand_in;
-    const std::string missing = stand_in.folder() + "\\absent.exe";
-    EXPECT_FALSE(probe_encoder(missing, EncoderKind::Nvenc));
+    const std::string path = stand_in.folder() + "\\broken.exe";
+    testing::write_bytes(path, "not a program");
+    const std::optional<HeldProgram> broken = HeldProgram::open(path);
+    ASSERT_TRUE(broken);
+    EXPECT_FALSE(probe_encoder(*broken, EncoderKind::Nvenc));
 
-    const Result<VideoEncoder> spawned = spawn_video_encoder(missing, 64, 64, 30, video, EncoderKind::Libx264);
+    const Result<VideoEncoder> spawned = spawn_video_encoder(*broken, 64, 64, 30, video, EncoderKind::Libx264);
     ASSERT_FALSE(spawned);
     EXPECT_EQ(spawned.error().top(), "Failed to spawn ffmpeg video encoder");
     EXPECT_EQ(spawned.error().chain().size(), 2u);
 
-    const Result<void> muxed = mux_audio(video, sys_wav, std::nullopt, output, missing);
+    const Result<void> muxed = mux_audio(video, sys_wav, std::nullopt, output, *broken);
     ASSERT_FALSE(muxed);
     EXPECT_EQ(muxed.error().top(), "Failed to run ffmpeg audio muxer");
 
     // Every probe fails, so libx264 is chosen; its start fails and is not retried.
     EncoderChoice choice;
-    EXPECT_FALSE(start_video_encoder(choice, missing, 1920, 1080, 30, video));
-    EXPECT_EQ(choice.get(stand_in.path()), EncoderKind::Libx264);
+    EXPECT_FALSE(start_video_encoder(choice, *broken, 1920, 1080, 30, video));
+    EXPECT_EQ(choice.get(stand_in.program()), EncoderKind::Libx264);
     EXPECT_TRUE(stand_in.calls().empty());
 }
 
@@ -221,17 +225,17 @@ TEST(MissingFfmpeg, FailsEveryRunWithItsOwnText)
 TEST(StandIn, RunsThatLogTogetherKeepEveryRecord)
 {
     const StandIn stand_in;
-    std::vector<SpawnedChild> runs;
+    std::vector<SpawnedProcess> runs;
     for (int i = 0; i < 16; ++i) {
-        Result<SpawnedChild> spawned
-            = spawn_child(stand_in.path(), { "run", std::to_string(i) }, { .input_pipe = true });
+        Result<SpawnedProcess> spawned
+            = spawn_piped_process(stand_in.program().path(), { "run", std::to_string(i) }, { .input_pipe = true });
         ASSERT_TRUE(spawned) << spawned.error().text();
         runs.push_back(std::move(*spawned));
     }
-    for (SpawnedChild& run : runs)
+    for (SpawnedProcess& run : runs)
         run.input.reset();
-    for (SpawnedChild& run : runs)
-        ASSERT_TRUE(wait_child(run.child, 60s));
+    for (SpawnedProcess& run : runs)
+        ASSERT_TRUE(wait_piped_process(run.child, 60s));
 
     std::set<std::string> logged;
     for (const StandInCall& call : stand_in.calls())
@@ -255,7 +259,7 @@ std::vector<std::string> encoders_seen(const StandIn& stand_in)
 void start_and_finish(
     EncoderChoice& choice, const StandIn& stand_in, uint32_t width, uint32_t height, EncoderKind expected)
 {
-    std::optional<VideoEncoder> encoder = start_video_encoder(choice, stand_in.path(), width, height, 30, video);
+    std::optional<VideoEncoder> encoder = start_video_encoder(choice, stand_in.program(), width, height, 30, video);
     ASSERT_TRUE(encoder);
     EXPECT_EQ(encoder->kind, expected);
     EXPECT_TRUE(finish_video_encoder(*encoder));
@@ -291,9 +295,9 @@ TEST(EncoderChoice, FallsBackToLibx264WhenEveryProbeFails)
     const StandIn stand_in;
     stand_in.behave("* 1\n");
     EncoderChoice choice;
-    EXPECT_EQ(choice.get(stand_in.path()), EncoderKind::Libx264);
+    EXPECT_EQ(choice.get(stand_in.program()), EncoderKind::Libx264);
     stand_in.behave("* 0\n");
-    EXPECT_EQ(choice.get(stand_in.path()), EncoderKind::Libx264);
+    EXPECT_EQ(choice.get(stand_in.program()), EncoderKind::Libx264);
     EXPECT_EQ(
         encoders_seen(stand_in), (std::vector<std::string> { "probe h264_nvenc", "probe h264_qsv", "probe h264_amf" }));
 }
@@ -306,7 +310,7 @@ TEST(EncoderChoice, UsersThatComeDuringTheFillWaitForIt)
     std::vector<EncoderKind> results(4, EncoderKind::Libx264);
     std::vector<std::thread> users;
     for (EncoderKind& result : results)
-        users.emplace_back([&] { result = choice.get(stand_in.path()); });
+        users.emplace_back([&] { result = choice.get(stand_in.program()); });
     for (std::thread& user : users)
         user.join();
     EXPECT_EQ(results, std::vector<EncoderKind>(4, EncoderKind::Qsv));
@@ -341,7 +345,7 @@ protected:
 
 TEST_F(HungFfmpeg, ProbeCountsAsFailed)
 {
-    EXPECT_FALSE(timed([&] { return probe_encoder(stand_in.path(), EncoderKind::Nvenc, 5s); }));
+    EXPECT_FALSE(timed([&] { return probe_encoder(stand_in.program(), EncoderKind::Nvenc, 5s); }));
     EXPECT_GE(elapsed, 5s);
     EXPECT_LT(elapsed, 5s + slack);
     expect_stopped();
@@ -350,7 +354,7 @@ TEST_F(HungFfmpeg, ProbeCountsAsFailed)
 TEST_F(HungFfmpeg, MuxFailsWithItsText)
 {
     const Result<void> muxed
-        = timed([&] { return mux_audio(video, sys_wav, std::nullopt, output, stand_in.path(), 5s); });
+        = timed([&] { return mux_audio(video, sys_wav, std::nullopt, output, stand_in.program(), 5s); });
     ASSERT_FALSE(muxed);
     EXPECT_EQ(
         muxed.error().text(), "Failed to run ffmpeg audio muxer: ffmpeg.exe did not end within 5 s and was stopped");
@@ -360,7 +364,7 @@ TEST_F(HungFfmpeg, MuxFailsWithItsText)
 
 TEST_F(HungFfmpeg, FrameWriteAndFinishEndInTime)
 {
-    Result<VideoEncoder> encoder = spawn_video_encoder(stand_in.path(), 1024, 1024, 30, video, EncoderKind::Libx264);
+    Result<VideoEncoder> encoder = spawn_video_encoder(stand_in.program(), 1024, 1024, 30, video, EncoderKind::Libx264);
     ASSERT_TRUE(encoder) << encoder.error().text();
     ASSERT_TRUE(testing::wait_until([&] { return stand_in.calls().size() == 1; }));
 

@@ -3,7 +3,7 @@
 #include "common/files.hpp"
 #include "framemd5.hpp"
 #include "support/temp_folder.hpp"
-#include "video_encoder/child_process.hpp"
+#include "video_encoder/piped_process.hpp"
 
 #include <regex>
 
@@ -19,12 +19,12 @@ struct Run {
 
 std::optional<Run> run(const std::string& ffmpeg, const std::vector<std::string>& arguments, std::string& problem)
 {
-    auto spawned = spawn_child(ffmpeg, arguments, { .input_pipe = false, .error_pipe = true });
+    auto spawned = spawn_piped_process(ffmpeg, arguments, { .input_pipe = false, .error_pipe = true });
     if (!spawned) {
         problem = "cannot start ffmpeg.exe: " + spawned.error().text();
         return std::nullopt;
     }
-    auto ended = wait_child(spawned->child, 120s);
+    auto ended = wait_piped_process(spawned->child, 120s);
     if (!ended) {
         problem = "ffmpeg.exe: " + ended.error().text();
         return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "capture/pixels.hpp"
 #include "common/files.hpp"
+#include "common/utf.hpp"
 #include "ffmpeg_decoder.hpp"
 #include "gif/gif_encoder.hpp"
 #include "gif_structure.hpp"
@@ -356,6 +357,38 @@ TEST_F(RecordingSession, EncoderFailureGivesItsWholeErrorOutput)
     EXPECT_TRUE(outcome.folder_seen);
     EXPECT_TRUE(recording_folders().empty());
     EXPECT_TRUE(processing_window_gone());
+}
+
+// The ffmpeg.exe that a recording found stays held until the recording is over,
+// past its last run: here the encoder has ended and the upload is next.
+TEST_F(RecordingSession, NobodyCanPutAnotherFfmpegInPlaceBeforeItsLastRunIsOver)
+{
+    const StandIn stand_in;
+    TempFolder place;
+    const std::wstring ffmpeg = to_wide(place / "ffmpeg.exe");
+    ASSERT_TRUE(CopyFileW(to_wide(stand_in.path()).c_str(), ffmpeg.c_str(), TRUE));
+    use_ffmpeg_folder(place.path());
+    save(VideoSettings { .record_system_audio = false }, false, false);
+    AnimatedWindow window;
+    ASSERT_EQ(window.point_at(), "");
+
+    // Moving it away is the first step of putting another program in its place.
+    const std::wstring moved = to_wide(place / "moved.exe");
+    const auto move_away = [&] { return MoveFileExW(ffmpeg.c_str(), moved.c_str(), 0) != FALSE; };
+    std::atomic<bool> tried { false };
+    std::atomic<bool> moved_away { false };
+    RecordingOptions options { .max_frames = 5 };
+    options.progress_observer = [&](std::string_view text, uint32_t) {
+        if (text == "Preparing upload...") {
+            moved_away = move_away();
+            tried = true;
+        }
+    };
+    RecordingRun run(REGION, config, options, nullptr);
+    const RecordingOutcome outcome = run.finish();
+    ASSERT_TRUE(tried) << "steps " << ::testing::PrintToString(outcome.steps);
+    EXPECT_FALSE(moved_away) << "ffmpeg.exe was moved away while the recording ran";
+    EXPECT_TRUE(move_away()) << "still held after the recording";
 }
 
 // In MP4 mode ffmpeg.exe holds its file in the recording's folder open until

@@ -65,17 +65,22 @@ void PrintTo(const ProgressStep& step, std::ostream* out)
 
 RecordingRun::RecordingRun(RECT region, const Config& config, RecordingOptions options, const CapturedBrowser* browser)
 {
-    options.progress_observer = [this, browser](std::string_view text, uint32_t percent) {
-        std::lock_guard lock(mutex_);
-        outcome_.steps.push_back({ std::string(text), percent });
-        if (text == "Processing recording...")
-            outcome_.folder_seen = recording_folders().size() == 1;
-        if (text == "Complete!") {
-            outcome_.clipboard_at_complete = clipboard_text();
-            if (browser)
-                outcome_.browser_at_complete = browser->links_launched_so_far();
-        }
-    };
+    options.progress_observer
+        = [this, browser, also = options.progress_observer](std::string_view text, uint32_t percent) {
+              {
+                  std::lock_guard lock(mutex_);
+                  outcome_.steps.push_back({ std::string(text), percent });
+                  if (text == "Processing recording...")
+                      outcome_.folder_seen = recording_folders().size() == 1;
+                  if (text == "Complete!") {
+                      outcome_.clipboard_at_complete = clipboard_text();
+                      if (browser)
+                          outcome_.browser_at_complete = browser->links_launched_so_far();
+                  }
+              }
+              if (also)
+                  also(text, percent);
+          };
     auto task = std::packaged_task<Result<void>()>([region, config, options] {
         return record_video(
             region.left, region.top, region.right - region.left, region.bottom - region.top, config, options);

@@ -69,6 +69,7 @@ struct RecordingOutcome {
 };
 
 // A recording run on a thread of its own, so that the test can act meanwhile.
+// A progress observer in the options is called after the run has noted the step.
 class RecordingRun {
 public:
     RecordingRun(RECT region, const Config& config, RecordingOptions options, const CapturedBrowser* browser);

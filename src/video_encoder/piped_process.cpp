@@ -1,4 +1,4 @@
-#include "video_encoder/child_process.hpp"
+#include "video_encoder/piped_process.hpp"
 
 #include "common/command_line.hpp"
 #include "common/utf.hpp"
@@ -97,7 +97,7 @@ void cancel_io(HANDLE file, OVERLAPPED& overlapped)
 enum class Drain { Ended, TimedOut };
 
 // Reads the child's standard error to its end while watching the process.
-Result<Drain> drain_error_output(ChildProcess& child, Clock::time_point deadline, std::string& output)
+Result<Drain> drain_error_output(PipedProcess& child, Clock::time_point deadline, std::string& output)
 {
     const UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!event)
@@ -144,8 +144,8 @@ Result<Drain> drain_error_output(ChildProcess& child, Clock::time_point deadline
 
 } // namespace
 
-Result<SpawnedChild> spawn_child(
-    const std::string& program, const std::vector<std::string>& arguments, ChildStreams streams)
+Result<SpawnedProcess> spawn_piped_process(
+    const std::string& program, const std::vector<std::string>& arguments, ProcessPipes streams)
 {
     const std::lock_guard lock(spawn_lock);
     Result<UniqueFile> null_device = open_null_device();
@@ -177,7 +177,7 @@ Result<SpawnedChild> spawn_child(
     if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
             nullptr, &startup, &started))
         return last_error();
-    SpawnedChild spawned;
+    SpawnedProcess spawned;
     spawned.child.process.reset(started.hProcess);
     spawned.child.thread.reset(started.hThread);
     spawned.child.error_output = std::move(error.parent);
@@ -185,10 +185,10 @@ Result<SpawnedChild> spawn_child(
     return spawned;
 }
 
-Result<ChildExit> wait_child(ChildProcess& child, std::chrono::milliseconds bound)
+Result<PipedExit> wait_piped_process(PipedProcess& child, std::chrono::milliseconds bound)
 {
     const auto deadline = Clock::now() + bound;
-    ChildExit exit;
+    PipedExit exit;
     bool in_time = true;
     if (child.error_output) {
         Result<Drain> drained = drain_error_output(child, deadline, exit.error_output);
@@ -212,7 +212,7 @@ Result<ChildExit> wait_child(ChildProcess& child, std::chrono::milliseconds boun
     return exit;
 }
 
-Result<void> write_to_child(HANDLE pipe, std::span<const uint8_t> bytes, std::chrono::milliseconds bound)
+Result<void> write_to_piped_process(HANDLE pipe, std::span<const uint8_t> bytes, std::chrono::milliseconds bound)
 {
     const auto deadline = Clock::now() + bound;
     const UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));

@@ -13,9 +13,11 @@
 
 namespace frameloft {
 
-// A started ffmpeg.exe: the process, its first thread and, when asked for, the
-// read end of its standard error.
-struct ChildProcess {
+// A program run with pipes to its standard input and error output, as
+// ffmpeg.exe is (the plain starts of the system's tools are
+// common/child_process): the process, its first thread and, when asked for,
+// the read end of its standard error.
+struct PipedProcess {
     UniqueHandle process;
     UniqueHandle thread;
     UniqueFile error_output;
@@ -23,13 +25,13 @@ struct ChildProcess {
 
 // Which standard streams are pipes; the others, and standard output always, go
 // to the null device.
-struct ChildStreams {
+struct ProcessPipes {
     bool input_pipe = false;
     bool error_pipe = false;
 };
 
-struct SpawnedChild {
-    ChildProcess child;
+struct SpawnedProcess {
+    PipedProcess child;
     // The write end of the child's standard input, when asked for.
     UniqueFile input;
 };
@@ -37,10 +39,10 @@ struct SpawnedChild {
 // Starts program with arguments (no shell, CREATE_NO_WINDOW, the environment
 // and working folder inherited). Only the child's ends of its streams are
 // inherited. The error is the system's; callers put their own text on top.
-[[nodiscard]] Result<SpawnedChild> spawn_child(
-    const std::string& program, const std::vector<std::string>& arguments, ChildStreams streams);
+[[nodiscard]] Result<SpawnedProcess> spawn_piped_process(
+    const std::string& program, const std::vector<std::string>& arguments, ProcessPipes streams);
 
-struct ChildExit {
+struct PipedExit {
     DWORD exit_code = 0;
     // Everything the child wrote to its standard error (empty without the pipe).
     std::string error_output;
@@ -48,10 +50,11 @@ struct ChildExit {
 
 // Waits for the child to end, collecting its standard error meanwhile. When it
 // has not ended within bound it is terminated and the result is an error.
-[[nodiscard]] Result<ChildExit> wait_child(ChildProcess& child, std::chrono::milliseconds bound);
+[[nodiscard]] Result<PipedExit> wait_piped_process(PipedProcess& child, std::chrono::milliseconds bound);
 
-// Writes every byte to a pipe from spawn_child. A write that is not taken
+// Writes every byte to a pipe from spawn_piped_process. A write that is not taken
 // within bound is cancelled and fails.
-[[nodiscard]] Result<void> write_to_child(HANDLE pipe, std::span<const uint8_t> bytes, std::chrono::milliseconds bound);
+[[nodiscard]] Result<void> write_to_piped_process(
+    HANDLE pipe, std::span<const uint8_t> bytes, std::chrono::milliseconds bound);
 
 } // namespace frameloft
