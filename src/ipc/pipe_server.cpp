@@ -17,11 +17,15 @@ std::atomic<bool> daemon_running { false };
 namespace {
 
 constexpr DWORD PIPE_BUFFER_SIZE = 1024;
-// A client writes its byte right after it has opened the pipe, and reads the
-// answer right after it has written its byte. One that does neither is dropped
-// after this long, well before another client waiting for the busy pipe gives
-// up (twice 250 ms).
+// A client writes its byte right after it has opened the pipe. One that does
+// not is dropped after this long, well before another client waiting for the
+// busy pipe gives up (twice 250 ms).
 constexpr DWORD CLIENT_STEP_TIMEOUT_MS = 300;
+// A client reads the version answer right after it has written its query, but
+// on a busy machine it may not run again for a while, and an answer thrown away
+// makes the next start take this daemon for a dead one and end it. A client
+// that never reads still frees the pipe within a few seconds.
+constexpr DWORD ANSWER_READ_TIMEOUT_MS = 5000;
 constexpr DWORD ANSWER_WRITE_TIMEOUT_MS = 1000;
 constexpr DWORD FIRST_RETRY_PAUSE_MS = 10;
 constexpr DWORD LONGEST_RETRY_PAUSE_MS = 1000;
@@ -50,7 +54,7 @@ struct Served {
 // that without a bound, and a client that never reads would keep the pipe from
 // everyone else: the wait is for the client to close its end (a read that
 // fails then), which it does right after it has read the answer, and it is
-// given up after the client's step time.
+// given up after the time a slowed client is given to read.
 void answer_client(HANDLE pipe, std::string_view answer)
 {
     std::string text(answer);
@@ -60,7 +64,7 @@ void answer_client(HANDLE pipe, std::string_view answer)
         return;
     std::uint8_t after_answer = 0;
     DWORD read = 0;
-    transfer_within(pipe, Transfer::read, &after_answer, 1, read, CLIENT_STEP_TIMEOUT_MS);
+    transfer_within(pipe, Transfer::read, &after_answer, 1, read, ANSWER_READ_TIMEOUT_MS);
 }
 
 Served serve_one_client(HANDLE pipe, std::string_view answer)

@@ -105,11 +105,12 @@ std::string read_answer(HANDLE pipe)
 }
 
 // A client that stops halfway, in a process of its own, beside a daemon in
-// another: what it logs before it is dropped.
+// another: what it logs before it is dropped, and how long it may be held.
 struct HalfwayClient {
     std::string name;
     std::string mode;
     std::vector<std::string> before_drop;
+    int longest_hold_ms = 0;
 
     friend void PrintTo(const HalfwayClient& client, std::ostream* out) { *out << client.name; }
 };
@@ -128,7 +129,7 @@ std::optional<int> held_ms(const std::string& line)
     return ms;
 }
 
-TEST_P(HalfwayClients, AreDroppedWithinASecondAndTheNextClientIsServed)
+TEST_P(HalfwayClients, AreDroppedInTimeAndTheNextClientIsServed)
 {
     const testing::TempFolder temp;
     const auto daemon = testing::PeerProcess::started_ready("daemon-same", temp / "daemon.log");
@@ -137,7 +138,7 @@ TEST_P(HalfwayClients, AreDroppedWithinASecondAndTheNextClientIsServed)
     ASSERT_TRUE(halfway.ready());
 
     // This client waits for the busy pipe longer than the daemon may hold it.
-    UniqueFile next = connect_pipe([] { WaitNamedPipeW(PIPE_NAME, 5000); });
+    UniqueFile next = connect_pipe([] { WaitNamedPipeW(PIPE_NAME, 20000); });
     ASSERT_TRUE(next) << "the pipe stayed busy";
     ASSERT_TRUE(write_byte(next.get(), CMD_VERSION));
     EXPECT_EQ(read_answer(next.get()), APP_VERSION);
@@ -148,7 +149,7 @@ TEST_P(HalfwayClients, AreDroppedWithinASecondAndTheNextClientIsServed)
     ASSERT_FALSE(lines.empty());
     const std::optional<int> held = held_ms(lines.back());
     ASSERT_TRUE(held) << lines.back();
-    EXPECT_LT(*held, 1000) << "ms the daemon held the client";
+    EXPECT_LT(*held, GetParam().longest_hold_ms) << "ms the daemon held the client";
     lines.pop_back();
     EXPECT_EQ(lines, GetParam().before_drop);
     EXPECT_TRUE(send_command(CMD_QUIT));
@@ -156,8 +157,10 @@ TEST_P(HalfwayClients, AreDroppedWithinASecondAndTheNextClientIsServed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, HalfwayClients,
-    ::testing::Values(
-        HalfwayClient { "SendsNothing", "stall", {} }, HalfwayClient { "NeverReadsTheAnswer", "deaf", { "unread 5" } }),
+    // One that never reads is given the time a client slowed by a busy
+    // machine needs to read (5 s).
+    ::testing::Values(HalfwayClient { "SendsNothing", "stall", {}, 1000 },
+        HalfwayClient { "NeverReadsTheAnswer", "deaf", { "unread 5" }, 8000 }),
     [](const ::testing::TestParamInfo<HalfwayClient>& info) { return info.param.name; });
 
 TEST_F(PipeServerLoop, ForwardsCommandsOneToFourInOrderIgnoresOtherBytesAndEndsOnQuit)
@@ -190,6 +193,21 @@ TEST_F(PipeServerLoop, AnswersTheVersionQueryWithExactlyTheFiveVersionBytes)
     EXPECT_EQ(query_daemon_version(), std::string(APP_VERSION));
     quit_loop();
     EXPECT_EQ(posted_messages(), (std::vector<Posted> { { WM_CLOSE, 0 } }));
+}
+
+TEST_F(PipeServerLoop, AClientSlowedByABusyMachineStillReadsTheAnswer)
+{
+    start_loop();
+    const UniqueFile client = connect_pipe();
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(write_byte(client.get(), CMD_VERSION));
+    ASSERT_TRUE(testing::wait_until([&] {
+        DWORD waiting = 0;
+        return PeekNamedPipe(client.get(), nullptr, 0, nullptr, &waiting, nullptr) && waiting > 0;
+    })) << "no answer came";
+    // The client does not run again for two seconds after the answer came.
+    Sleep(2000);
+    EXPECT_EQ(read_answer(client.get()), APP_VERSION);
 }
 
 TEST_F(PipeServerLoop, ServesAClientThatOpenedThePipeBeforeTheServerWaited)
