@@ -66,6 +66,22 @@ bool send_command(std::uint8_t command)
     return pipe && write_byte(pipe.get(), command);
 }
 
+bool send_capture_command(std::uint8_t command)
+{
+    return send_capture_command(command, [](DWORD process) { AllowSetForegroundWindow(process); });
+}
+
+bool send_capture_command(std::uint8_t command, const AllowForeground& allow)
+{
+    const UniqueFile pipe = connect_pipe();
+    if (!pipe)
+        return false;
+    ULONG server = 0;
+    if (GetNamedPipeServerProcessId(pipe.get(), &server))
+        allow(server);
+    return write_byte(pipe.get(), command);
+}
+
 std::optional<std::string> query_daemon_version()
 {
     UniqueFile pipe = connect_pipe_with(FILE_FLAG_OVERLAPPED, wait_for_free_pipe);

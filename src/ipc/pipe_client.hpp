@@ -18,6 +18,16 @@ namespace frameloft {
 // Sends one command byte on a connection of its own; true when it was written.
 bool send_command(std::uint8_t command);
 
+// Lets a process take the foreground: AllowSetForegroundWindow, or a test's stand-in.
+using AllowForeground = std::function<void(DWORD process)>;
+
+// send_command for a command that makes the daemon show its selection. The
+// daemon runs in the background, and Windows gives the keyboard to a window of
+// a background process only when the foreground process allowed it: the
+// process at the other end of the connection is allowed before the byte goes.
+bool send_capture_command(std::uint8_t command);
+bool send_capture_command(std::uint8_t command, const AllowForeground& allow);
+
 // The running daemon's version as the client compares it; nullopt when no
 // daemon answered.
 std::optional<std::string> query_daemon_version();

@@ -23,9 +23,12 @@ extern std::atomic<bool> daemon_running;
 // not is dropped after this long, well before another client waiting for the
 // busy pipe gives up (twice 250 ms).
 inline constexpr DWORD CLIENT_STEP_TIMEOUT_MS = 300;
-// A client reads the version answer right after it has written its byte, and
-// then closes its end. One that does not is dropped after this long.
-inline constexpr DWORD ANSWER_READ_TIMEOUT_MS = CLIENT_STEP_TIMEOUT_MS;
+// A client reads the version answer right after it has written its query and
+// then closes its end, but on a busy machine it may not run again for a while,
+// and an answer thrown away makes the next start take this daemon for a dead
+// one and end it. A client that never reads still frees the pipe within a few
+// seconds.
+inline constexpr DWORD ANSWER_READ_TIMEOUT_MS = 5000;
 
 // The one instance of the daemon's pipe, opened for overlapped use. Remote
 // clients are refused: the commands are meant for this machine's programs only.

@@ -182,6 +182,16 @@ void end_after_foreign_quit(HWND window, const MSG& message, BOOL got)
         PostQuitMessage(static_cast<int>(message.wParam));
 }
 
+// Showing activates the overlay only where this process may take the
+// foreground already; a daemon asked through its pipe runs in the background
+// and may take it only once its client allowed it. Without the keyboard, Esc
+// before the first click would reach the window that was active.
+void take_keyboard(HWND window)
+{
+    if (GetForegroundWindow() != window)
+        SetForegroundWindow(window);
+}
+
 } // namespace
 
 SelectionResult select_region(CaptureMode mode)
@@ -206,6 +216,7 @@ SelectionResult select_region(CaptureMode mode, const Compositor& compositor)
         return state.result;
     SetLayeredWindowAttributes(window, 0, OVERLAY_ALPHA, LWA_ALPHA);
     ShowWindow(window, SW_SHOW);
+    take_keyboard(window);
 
     MSG message {};
     BOOL got;

@@ -126,6 +126,13 @@ void on_key(HWND window, WPARAM key)
     }
 }
 
+// The next recording's bar may have published itself already when this one
+// goes; its handle must stay, or that bar would never get its close.
+void forget_bar(HWND window)
+{
+    control_bar_window.compare_exchange_strong(window, nullptr);
+}
+
 LRESULT handle_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     switch (message) {
@@ -142,7 +149,7 @@ LRESULT handle_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
         on_key(window, wparam);
         return 0;
     case WM_DESTROY:
-        control_bar_window.store(nullptr);
+        forget_bar(window);
         PostQuitMessage(0);
         return 0;
     case WM_PAINT:

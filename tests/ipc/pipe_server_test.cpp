@@ -105,7 +105,7 @@ std::string read_answer(HANDLE pipe)
 }
 
 // A client that stops halfway, in a process of its own, beside a daemon in
-// another: what it logs before it is dropped.
+// another: what it logs before it is dropped, and how long it may be held.
 struct HalfwayClient {
     std::string name;
     std::string mode;
@@ -200,6 +200,21 @@ TEST_F(PipeServerLoop, AnswersTheVersionQueryWithExactlyTheFiveVersionBytes)
     EXPECT_EQ(query_daemon_version(), std::string(APP_VERSION));
     quit_loop();
     EXPECT_EQ(posted_messages(), (std::vector<Posted> { { WM_CLOSE, 0 } }));
+}
+
+TEST_F(PipeServerLoop, AClientSlowedByABusyMachineStillReadsTheAnswer)
+{
+    start_loop();
+    const UniqueFile client = connect_pipe();
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(write_byte(client.get(), CMD_VERSION));
+    ASSERT_TRUE(testing::wait_until([&] {
+        DWORD waiting = 0;
+        return PeekNamedPipe(client.get(), nullptr, 0, nullptr, &waiting, nullptr) && waiting > 0;
+    })) << "no answer came";
+    // The client does not run again for two seconds after the answer came.
+    Sleep(2000);
+    EXPECT_EQ(read_answer(client.get()), APP_VERSION);
 }
 
 TEST_F(PipeServerLoop, ServesAClientThatOpenedThePipeBeforeTheServerWaited)

@@ -97,6 +97,13 @@ std::string describe(const std::vector<std::string>& keys)
     return text.str();
 }
 
+// How PrintScreen was pressed in the box before the lone key-up comes.
+enum class PressBefore {
+    whole, // down and up in the box
+    alt_held_through, // down and up with Alt held: WM_SYSKEYDOWN and WM_SYSKEYUP
+    released_off_the_box, // down in the box, up on a button that took the focus meanwhile
+};
+
 class HotkeyBoxes : public ::testing::Test {
 protected:
     void SetUp() override
@@ -108,11 +115,19 @@ protected:
         ASSERT_TRUE(wait_until([&] { return IsWindowVisible(screenshot_) && IsWindowVisible(video_); }));
     }
 
+    // xdotool arguments that move the pointer to the middle of a control.
+    std::vector<std::string> point_at(HWND control) const
+    {
+        const RECT rect = program_.client_rect(control);
+        const POINT point = program_.screen_point((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+        return { "mousemove", std::to_string(point.x), std::to_string(point.y) };
+    }
+
     std::vector<std::string> click(HWND box) const
     {
-        const RECT rect = program_.client_rect(box);
-        const POINT point = program_.screen_point((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-        return { "mousemove", std::to_string(point.x), std::to_string(point.y), "click", "1" };
+        std::vector<std::string> arguments = point_at(box);
+        arguments.insert(arguments.end(), { "click", "1" });
+        return arguments;
     }
 
     // Input reaches the program in order: once a key pressed later in the
@@ -123,6 +138,29 @@ protected:
         std::vector<std::string> arguments = click(video_);
         arguments.insert(arguments.end(), { "key", "F9" });
         return xdotool(arguments).empty() && wait_until([&] { return program_.text(video_) == L"F9"; });
+    }
+
+    // xdotool arguments that press PrintScreen in the screenshot box, which has the focus.
+    std::vector<std::string> press_print_screen(PressBefore press) const
+    {
+        switch (press) {
+        case PressBefore::whole:
+            return { "key", "Print" };
+        case PressBefore::alt_held_through:
+            return { "keydown", "Alt_L", "keydown", "Print", "keyup", "Print", "keyup", "Alt_L" };
+        case PressBefore::released_off_the_box:
+            break;
+        }
+        // The button takes the focus as the mouse goes down on it; the mouse
+        // goes up off it, so it is not clicked.
+        std::vector<std::string> arguments = { "keydown", "Print" };
+        const std::vector<std::string> on_button = point_at(program_.control(IDC_CANCEL));
+        arguments.insert(arguments.end(), on_button.begin(), on_button.end());
+        arguments.insert(arguments.end(), { "mousedown", "1", "keyup", "Print" });
+        const std::vector<std::string> off_button = point_at(screenshot_);
+        arguments.insert(arguments.end(), off_button.begin(), off_button.end());
+        arguments.insert(arguments.end(), { "mouseup", "1" });
+        return arguments;
     }
 
     HWND focus() const
@@ -168,8 +206,9 @@ TEST_F(HotkeyBoxes, WriteTheCombinationThatIsPressed)
 
 // A key-up posted alone, as Windows 10 and 11 send PrintScreen (Wine sends a
 // key-down as well), with a modifier held on the keyboard for real, after a
-// whole press of PrintScreen whose key-up must not hold back the lone one.
+// press of PrintScreen whose key-up must not hold back the lone one.
 struct KeyUpCase {
+    PressBefore before;
     const char* held; // xdotool name of the held modifier, or none
     const wchar_t* held_with_f9; // the text that F9 gives with the held modifier
     UINT message;
@@ -178,15 +217,31 @@ struct KeyUpCase {
 };
 
 const KeyUpCase KEY_UP_CASES[] = {
-    { nullptr, L"F9", WM_KEYUP, VK_SNAPSHOT, L"PrintScreen" },
-    { "Control_L", L"Ctrl + F9", WM_KEYUP, VK_SNAPSHOT, L"Ctrl + PrintScreen" },
-    { "Shift_L", L"Shift + F9", WM_KEYUP, VK_SNAPSHOT, L"Shift + PrintScreen" },
-    { "Alt_L", L"Alt + F9", WM_SYSKEYUP, VK_SNAPSHOT, L"Alt + PrintScreen" },
-    { "Control_L", L"Ctrl + F9", WM_KEYUP, 'A', std::nullopt },
-    { "Alt_L", L"Alt + F9", WM_SYSKEYUP, VK_F10, std::nullopt },
-    { nullptr, L"F9", WM_KEYUP, VK_BACK, std::nullopt },
-    { nullptr, L"F9", WM_KEYUP, VK_SPACE, std::nullopt },
+    { PressBefore::whole, nullptr, L"F9", WM_KEYUP, VK_SNAPSHOT, L"PrintScreen" },
+    { PressBefore::whole, "Control_L", L"Ctrl + F9", WM_KEYUP, VK_SNAPSHOT, L"Ctrl + PrintScreen" },
+    { PressBefore::whole, "Shift_L", L"Shift + F9", WM_KEYUP, VK_SNAPSHOT, L"Shift + PrintScreen" },
+    { PressBefore::whole, "Alt_L", L"Alt + F9", WM_SYSKEYUP, VK_SNAPSHOT, L"Alt + PrintScreen" },
+    { PressBefore::whole, "Control_L", L"Ctrl + F9", WM_KEYUP, 'A', std::nullopt },
+    { PressBefore::whole, "Alt_L", L"Alt + F9", WM_SYSKEYUP, VK_F10, std::nullopt },
+    { PressBefore::whole, nullptr, L"F9", WM_KEYUP, VK_BACK, std::nullopt },
+    { PressBefore::whole, nullptr, L"F9", WM_KEYUP, VK_SPACE, std::nullopt },
+    { PressBefore::alt_held_through, nullptr, L"F9", WM_KEYUP, VK_SNAPSHOT, L"PrintScreen" },
+    { PressBefore::released_off_the_box, nullptr, L"F9", WM_KEYUP, VK_SNAPSHOT, L"PrintScreen" },
+    { PressBefore::released_off_the_box, "Control_L", L"Ctrl + F9", WM_KEYUP, VK_SNAPSHOT, L"Ctrl + PrintScreen" },
 };
+
+std::string describe(PressBefore press)
+{
+    switch (press) {
+    case PressBefore::whole:
+        return "after a whole press";
+    case PressBefore::alt_held_through:
+        return "after a press with Alt held";
+    case PressBefore::released_off_the_box:
+        return "after a press released off the box";
+    }
+    return "";
+}
 
 // A key-up's lParam: one repeat, the key was down, it goes up; Alt held for the system key-up.
 LPARAM key_up_lparam(UINT message, UINT virtual_key)
@@ -198,10 +253,13 @@ LPARAM key_up_lparam(UINT message, UINT virtual_key)
 TEST_F(HotkeyBoxes, TakePrintScreensKeyUpAsItsPress)
 {
     for (const KeyUpCase& c : KEY_UP_CASES) {
-        const std::string what
-            = std::string(c.held ? c.held : "no modifier") + " key-up " + std::to_string(c.virtual_key);
+        const std::string what = describe(c.before) + ", " + std::string(c.held ? c.held : "no modifier") + " key-up "
+            + std::to_string(c.virtual_key);
         std::vector<std::string> arguments = click(screenshot_);
-        arguments.insert(arguments.end(), { "key", "Print" });
+        const std::vector<std::string> press = press_print_screen(c.before);
+        arguments.insert(arguments.end(), press.begin(), press.end());
+        const std::vector<std::string> back = click(screenshot_);
+        arguments.insert(arguments.end(), back.begin(), back.end());
         if (c.held)
             arguments.insert(arguments.end(), { "keydown", c.held });
         arguments.insert(arguments.end(), { "key", "F9" });

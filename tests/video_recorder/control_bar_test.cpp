@@ -214,6 +214,22 @@ TEST_F(ControlBar, SoundSwitchFileRules)
     EXPECT_EQ(read_bytes(file), "true");
 }
 
+TEST_F(ControlBar, ALateEndOfTheLastBarLeavesTheNextBarsHandle)
+{
+    Bar last(100, 300);
+    ASSERT_NE(last.window(), nullptr);
+    // The next recording's bar has published itself before the last one handles its close.
+    const HWND next = CreateWindowExW(
+        0, L"STATIC", L"next bar", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(next, nullptr);
+    control_bar_window.store(next);
+    PostMessageW(last.window(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(wait_until([&] { return last.ended(); }));
+    EXPECT_EQ(control_bar_window.load(), next);
+    control_bar_window.store(nullptr);
+    DestroyWindow(next);
+}
+
 TEST_F(ControlBar, NextBarStartsWithoutPointerColoursAndFullCountdown)
 {
     {

@@ -39,7 +39,7 @@ void show_error(std::string_view text)
 LauncherSteps real_launcher_steps()
 {
     return LauncherSteps {
-        .hand_to_daemon = [] { return is_daemon_running() && send_command(CMD_RECORD_VIDEO); },
+        .hand_to_daemon = [] { return is_daemon_running() && send_capture_command(CMD_RECORD_VIDEO); },
         .load_config = [] { return load_config(); },
         .show_setup_required = [] { show_setup_required(); },
         .start_daemon = [] { start_daemon_beside_this_program(); },

@@ -15,7 +15,7 @@ namespace frameloft {
 
 Result<void> run_client()
 {
-    if (is_daemon_running() && send_command(CMD_SCREENSHOT))
+    if (is_daemon_running() && send_capture_command(CMD_SCREENSHOT))
         return {};
     auto config = load_config();
     if (!is_configured(config)) {

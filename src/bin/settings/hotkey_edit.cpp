@@ -69,6 +69,14 @@ LRESULT on_key_up(HWND window, WPARAM wparam)
     return 0;
 }
 
+// A key-up that goes elsewhere once the focus has moved on never clears the
+// flag: it would hold back the next PrintScreen that comes as key-up only.
+LRESULT on_kill_focus(HWND window, WPARAM wparam, LPARAM lparam)
+{
+    settings_window_state().print_screen_down = false;
+    return pass_on(window, WM_KILLFOCUS, wparam, lparam);
+}
+
 } // namespace
 
 LRESULT CALLBACK hotkey_edit_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
@@ -86,6 +94,8 @@ LRESULT CALLBACK hotkey_edit_proc(HWND window, UINT message, WPARAM wparam, LPAR
         case WM_CHAR:
         case WM_SYSCHAR:
             return 0;
+        case WM_KILLFOCUS:
+            return on_kill_focus(window, wparam, lparam);
         default:
             return pass_on(window, message, wparam, lparam);
         }
