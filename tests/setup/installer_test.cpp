@@ -44,6 +44,21 @@ ToolRun powershell(const std::string& script)
     return { "powershell", { "-NoProfile", "-NonInteractive", "-Command", script } };
 }
 
+// A read-back of rights by the installer, with the tool runs made and whether
+// the last program file was written by then.
+struct ReadBack {
+    std::string path;
+    size_t tool_runs_before;
+    bool programs_written;
+    bool operator==(const ReadBack&) const = default;
+};
+
+void PrintTo(const ReadBack& read, std::ostream* out)
+{
+    *out << read.path << " after " << read.tool_runs_before << " tool runs, programs "
+         << (read.programs_written ? "written" : "not written");
+}
+
 // Runs the installer in this process. The tools it starts are stand-ins in a
 // tool folder of its own; the elevated copy and the program starts are
 // recorded in the order they happen, together with the boxes.
@@ -126,15 +141,8 @@ protected:
     std::vector<size_t> tool_runs_before_start;
     std::optional<uint32_t> elevated_copy_answer = INSTALLED_EXIT_CODE;
     bool token_elevated = true;
-    // What the installer read back, with the tool runs made and whether the
-    // last program file was written by then; the rights it read: the
-    // system's, unless a test makes them up.
-    struct ReadBack {
-        std::string path;
-        size_t tool_runs_before;
-        bool programs_written;
-        bool operator==(const ReadBack&) const = default;
-    };
+    // What the installer read back; the rights it read: the system's, unless
+    // a test makes them up.
     std::vector<ReadBack> read_back;
     SecurityLookup security_of;
 };
@@ -306,7 +314,7 @@ TEST_F(InstallerTest, EveryFileWrittenIsMadeAnewWhateverWasThere)
     EXPECT_EQ(read_bytes(installed("frameloft-video.exe")), "video program");
     EXPECT_EQ(read_bytes(elsewhere), "the user's own");
     EXPECT_TRUE(read_bytes(installed("ffmpeg.exe")) == read_bytes(REAL_FFMPEG));
-    EXPECT_EQ(read_bytes(temporary_elsewhere), "the user's own");
+    EXPECT_TRUE(read_bytes(temporary_elsewhere) == "the user's own");
     EXPECT_EQ(read_bytes(installed("uninstall.exe")), "uninstaller");
     for (const char* program :
         { "frameloft.exe", "frameloft-video.exe", "frameloft-settings.exe", "uninstall.exe", "ffmpeg.exe" })
