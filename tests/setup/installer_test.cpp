@@ -476,14 +476,13 @@ TEST_F(InstallerTest, TheProgramsStartWithTheRightsOfTheUserWhoRanTheInstaller)
         { "net session passes, token not elevated", { "setup.exe" }, L"0", false, std::nullopt, true, 0,
             { start("own", "frameloft.exe", " --daemon"), complete, start("own", "frameloft-settings.exe") } },
     };
-    // No shortcuts to make, so that each installation is quick.
+    // No shortcuts to make and no ffmpeg.exe to fetch, so that each
+    // installation is quick.
     std::filesystem::remove_all(std::filesystem::path(to_wide(root / "profile\\Desktop")));
     const ScopedVariable no_program_data(L"ProgramData", std::nullopt);
+    service->script("/downloads/ffmpeg.exe", { .status = 404, .body = "gone" });
     for (const Case& c : cases) {
         remove_install_dir();
-        // A checked ffmpeg.exe keeps each installation from fetching one.
-        std::filesystem::create_directories(std::filesystem::path(to_wide(INSTALL_DIR)));
-        std::filesystem::copy_file(to_wide(REAL_FFMPEG), to_wide(installed("ffmpeg.exe")));
         events.clear();
         const ScopedVariable net(L"FRAMELOFT_STAND_IN_EXIT_NET", c.net_exit_code);
         token_elevated = c.token_elevated;
