@@ -4,12 +4,12 @@
 
 namespace frameloft {
 
-Error error_of_exception(std::exception_ptr caught)
+Error error_of_exception(std::exception_ptr caught, const char* out_of_memory)
 {
     try {
         std::rethrow_exception(caught);
     } catch (const std::bad_alloc&) {
-        return Error("Not enough memory for the capture");
+        return Error(out_of_memory);
     } catch (const std::exception& e) {
         return Error(e.what());
     } catch (...) {

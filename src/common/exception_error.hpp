@@ -6,8 +6,10 @@
 
 namespace frameloft {
 
-// What an exception thrown by a capture step becomes in a failure box.
-[[nodiscard]] Error error_of_exception(std::exception_ptr caught);
+// What an exception becomes in a failure box: its own text, or for exhausted
+// memory the text given (by default a capture's).
+[[nodiscard]] Error error_of_exception(
+    std::exception_ptr caught, const char* out_of_memory = "Not enough memory for the capture");
 
 // Runs a step that may throw (a huge selection can exhaust memory) and turns
 // what it throws into an error value.

@@ -15,4 +15,8 @@ namespace frameloft {
 // True when a digest in hex is FFMPEG_SHA256; a deployment may write either in capitals.
 [[nodiscard]] bool is_expected_ffmpeg_digest(std::string_view hex);
 
+// True when the file at path is a regular file, not a link, whose SHA-256 is
+// FFMPEG_SHA256: the very file that the download would place there.
+[[nodiscard]] bool holds_expected_ffmpeg(const std::string& path);
+
 } // namespace frameloft

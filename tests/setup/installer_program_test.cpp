@@ -12,6 +12,7 @@
 #include "ipc/pipe_client.hpp"
 #include "ipc/protocol.hpp"
 #include "support/app_data.hpp"
+#include "support/real_ffmpeg.hpp"
 #include "support/registry_backup.hpp"
 #include "support/temp_folder.hpp"
 #include "support/wait_until.hpp"
@@ -93,14 +94,14 @@ protected:
     }
     void TearDown() override { remove_install_dir(); }
 
-    // The build under test, whose tools are stand-ins; a present ffmpeg.exe
+    // The build under test, whose tools are stand-ins; the checked ffmpeg.exe
     // keeps it from fetching one.
     void prepare_build_under_test()
     {
         std::filesystem::copy_file(
             to_wide(program_under_test("frameloft_installer_under_test.exe")), to_wide(installer));
         std::filesystem::create_directories(std::filesystem::path(to_wide(INSTALL_DIR)));
-        write_bytes(installed("ffmpeg.exe"), "present");
+        std::filesystem::copy_file(to_wide(real_ffmpeg()), to_wide(installed("ffmpeg.exe")));
     }
 
     TempFolder root;
@@ -140,9 +141,10 @@ TEST_F(
     EXPECT_EQ(runs[0], (ToolRun { "net", { "session" } }));
     EXPECT_EQ(runs[1], (ToolRun { "taskkill", { "/F", "/IM", "frameloft.exe" } }));
     EXPECT_EQ(runs[4],
-        (ToolRun {
-            "icacls", { std::string(INSTALL_DIR), "/setowner", std::string(ADMINISTRATORS_SID), "/T", "/C", "/Q" } }));
-    EXPECT_EQ(runs[5], (ToolRun { "icacls", { std::string(INSTALL_DIR), "/reset", "/T", "/Q" } }));
+        (ToolRun { "icacls",
+            { std::string(INSTALL_DIR), "/setowner", std::string(ADMINISTRATORS_SID), "/T", "/C", "/L", "/Q" } }));
+    EXPECT_EQ(runs[5], (ToolRun { "icacls", { std::string(INSTALL_DIR), "/reset", "/T", "/C", "/L", "/Q" } }));
+    EXPECT_TRUE(read_bytes(installed("ffmpeg.exe")) == read_bytes(real_ffmpeg()));
     EXPECT_EQ(runs[6].tool, "powershell");
     EXPECT_EQ(runs[7].tool, "powershell");
 

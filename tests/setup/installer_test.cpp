@@ -19,8 +19,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <sddl.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 
 namespace frameloft {
@@ -39,6 +42,21 @@ struct BoxShown {
 ToolRun powershell(const std::string& script)
 {
     return { "powershell", { "-NoProfile", "-NonInteractive", "-Command", script } };
+}
+
+// A read-back of rights by the installer, with the tool runs made and whether
+// the last program file was written by then.
+struct ReadBack {
+    std::string path;
+    size_t tool_runs_before;
+    bool programs_written;
+    bool operator==(const ReadBack&) const = default;
+};
+
+void PrintTo(const ReadBack& read, std::ostream* out)
+{
+    *out << read.path << " after " << read.tool_runs_before << " tool runs, programs "
+         << (read.programs_written ? "written" : "not written");
 }
 
 // Runs the installer in this process. The tools it starts are stand-ins in a
@@ -80,7 +98,11 @@ protected:
                 events.push_back(event);
                 tool_runs_before_start.push_back(tool_runs(log).size());
             },
-            [this] { return token_elevated; } };
+            [this] { return token_elevated; },
+            [this](const std::string& path) {
+                read_back.push_back({ path, tool_runs(log).size(), path_exists(installed("uninstall.exe")) });
+                return security_of ? security_of(path) : read_security(path);
+            } };
     }
 
     static std::string start(const char* rights, const std::string& program, const char* arguments = "")
@@ -119,7 +141,25 @@ protected:
     std::vector<size_t> tool_runs_before_start;
     std::optional<uint32_t> elevated_copy_answer = INSTALLED_EXIT_CODE;
     bool token_elevated = true;
+    // What the installer read back; the rights it read: the system's, unless
+    // a test makes them up.
+    std::vector<ReadBack> read_back;
+    SecurityLookup security_of;
 };
+
+// The icacls runs that take the program folder back, in their order.
+const ToolRun TAKE_BACK[] = {
+    { "icacls", { std::string(INSTALL_DIR), "/setowner", std::string(ADMINISTRATORS_SID), "/T", "/C", "/L", "/Q" } },
+    { "icacls", { std::string(INSTALL_DIR), "/reset", "/T", "/C", "/L", "/Q" } },
+};
+
+// A security descriptor written in SDDL.
+UniqueLocal descriptor_from(const wchar_t* sddl)
+{
+    PSECURITY_DESCRIPTOR made = nullptr;
+    ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &made, nullptr);
+    return UniqueLocal(made);
+}
 
 TEST_F(InstallerTest, InstallsEverythingInOrderAndStartsTheProgramsLast)
 {
@@ -138,9 +178,7 @@ TEST_F(InstallerTest, InstallsEverythingInOrderAndStartsTheProgramsLast)
     EXPECT_TRUE(path_exists(start_menu));
     std::vector<ToolRun> expected { { "net", { "session" } }, { "taskkill", { "/F", "/IM", "frameloft.exe" } },
         { "taskkill", { "/F", "/IM", "frameloft-video.exe" } },
-        { "taskkill", { "/F", "/IM", "frameloft-settings.exe" } },
-        { "icacls", { std::string(INSTALL_DIR), "/setowner", std::string(ADMINISTRATORS_SID), "/T", "/C", "/Q" } },
-        { "icacls", { std::string(INSTALL_DIR), "/reset", "/T", "/Q" } },
+        { "taskkill", { "/F", "/IM", "frameloft-settings.exe" } }, TAKE_BACK[0], TAKE_BACK[1],
         powershell(uninstall_entry_script(INSTALL_DIR)), powershell(run_entry_script(installed("frameloft.exe"))) };
     for (const ToolRun& run : shortcut_runs(root / "profile\\Desktop", false))
         expected.push_back(run);
@@ -153,6 +191,9 @@ TEST_F(InstallerTest, InstallsEverythingInOrderAndStartsTheProgramsLast)
         (std::vector<std::string> { start("desktop user", "frameloft.exe", " --daemon"),
             "box Frameloft Setup - Installation Complete", start("desktop user", "frameloft-settings.exe") }));
     EXPECT_EQ(tool_runs_before_start, (std::vector<size_t>(2, expected.size())));
+    // The folder is read back once it has been taken back, before any program
+    // file is written; the rights that the system gives it pass.
+    EXPECT_EQ(read_back, (std::vector<ReadBack> { { std::string(INSTALL_DIR), 6, false } }));
 
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Frameloft Setup - Installation Complete");
@@ -193,13 +234,133 @@ TEST_F(InstallerTest, AnFfmpegThatCannotBeFetchedOrCheckedIsNotPlacedAndSetupGoe
     EXPECT_EQ(events, (std::vector<std::string>(2, start("desktop user", "frameloft.exe", " --daemon"))));
 }
 
-TEST_F(InstallerTest, APresentFfmpegIsLeftAloneAndNotFetched)
+// An ffmpeg.exe in the program folder stays only when it is the file that the
+// download would place there; anything else of that name goes, and the
+// download's file takes its place, or none when the download fails.
+TEST_F(InstallerTest, AnFfmpegFoundInTheProgramFolderIsKeptOnlyWhenItIsTheCheckedOne)
+{
+    struct Case {
+        const char* what;
+        std::string found; // its bytes; empty for a folder of that name
+        bool download_fails;
+        bool fetched;
+        std::string left; // ffmpeg.exe's bytes afterwards; empty for none
+    };
+    const std::string real = read_bytes(REAL_FFMPEG);
+    const Case cases[] = {
+        { "the checked file", real, false, false, real },
+        { "another file", "the user's own", false, true, real },
+        { "another file, download fails", "the user's own", true, true, "" },
+        { "the checked file with a byte more, download fails", real + "x", true, true, "" },
+        { "a folder, download fails", "", true, true, "" },
+    };
+    // No shortcuts to make, so that each installation is quick.
+    std::filesystem::remove_all(std::filesystem::path(to_wide(root / "profile\\Desktop")));
+    const ScopedVariable no_program_data(L"ProgramData", std::nullopt);
+    for (const Case& c : cases) {
+        remove_install_dir();
+        service->clear_requests();
+        service->clear_scripts();
+        if (c.download_fails)
+            service->script("/downloads/ffmpeg.exe", { .status = 404, .body = "gone" });
+        std::filesystem::create_directories(std::filesystem::path(to_wide(INSTALL_DIR)));
+        if (c.found.empty())
+            std::filesystem::create_directories(std::filesystem::path(to_wide(installed("ffmpeg.exe"))));
+        else
+            write_bytes(installed("ffmpeg.exe"), c.found);
+        read_back.clear();
+
+        run_installer({ "--update" }, environment());
+
+        EXPECT_EQ(service->requests().size(), c.fetched ? 1u : 0u) << c.what;
+        EXPECT_EQ(is_regular_file(installed("ffmpeg.exe")), !c.left.empty()) << c.what;
+        EXPECT_TRUE(c.left.empty() || read_bytes(installed("ffmpeg.exe")) == c.left) << c.what;
+        EXPECT_EQ(read_bytes(installed("uninstall.exe")), "uninstaller") << c.what;
+        // A kept file is read back with the folder.
+        std::vector<std::string> read;
+        for (const ReadBack& entry : read_back)
+            read.push_back(entry.path);
+        std::vector<std::string> expected { std::string(INSTALL_DIR) };
+        if (!c.fetched)
+            expected.push_back(installed("ffmpeg.exe"));
+        EXPECT_EQ(read, expected) << c.what;
+    }
+}
+
+// Files that a user made in the program folder when older versions let every
+// user change it: each file the installer writes there is made anew, so that
+// neither a hard link to the user's file elsewhere nor rights that let
+// everyone write it survive.
+TEST_F(InstallerTest, EveryFileWrittenIsMadeAnewWhateverWasThere)
 {
     std::filesystem::create_directories(std::filesystem::path(to_wide(INSTALL_DIR)));
-    write_bytes(installed("ffmpeg.exe"), "the user's own");
+    const std::string elsewhere = root / "the user's program";
+    write_bytes(elsewhere, "the user's own");
+    ASSERT_TRUE(
+        CreateHardLinkW(to_wide(installed("frameloft-video.exe")).c_str(), to_wide(elsewhere).c_str(), nullptr));
+    const std::string temporary_elsewhere = root / "the user's download";
+    write_bytes(temporary_elsewhere, "the user's own");
+    ASSERT_TRUE(
+        CreateHardLinkW(to_wide(installed("ffmpeg.exe.tmp")).c_str(), to_wide(temporary_elsewhere).c_str(), nullptr));
+    // Rights that let everyone change the file (Wine keeps them as its mode).
+    write_bytes(installed("uninstall.exe"), "the user's own");
+    const UniqueLocal everyone_writes = descriptor_from(L"D:P(A;;FA;;;WD)");
+    ASSERT_TRUE(SetFileSecurityW(
+        to_wide(installed("uninstall.exe")).c_str(), DACL_SECURITY_INFORMATION, everyone_writes.get()));
+    ASSERT_FALSE(only_trusted_can_change(read_security(installed("uninstall.exe")).get(), Guarded::File));
+
     run_installer({ "--update" }, environment());
-    EXPECT_EQ(read_bytes(installed("ffmpeg.exe")), "the user's own");
-    EXPECT_TRUE(service->requests().empty());
+
+    EXPECT_EQ(read_bytes(installed("frameloft-video.exe")), "video program");
+    EXPECT_EQ(read_bytes(elsewhere), "the user's own");
+    EXPECT_TRUE(read_bytes(installed("ffmpeg.exe")) == read_bytes(REAL_FFMPEG));
+    EXPECT_TRUE(read_bytes(temporary_elsewhere) == "the user's own");
+    EXPECT_EQ(read_bytes(installed("uninstall.exe")), "uninstaller");
+    for (const char* program :
+        { "frameloft.exe", "frameloft-video.exe", "frameloft-settings.exe", "uninstall.exe", "ffmpeg.exe" })
+        EXPECT_TRUE(only_trusted_can_change(read_security(installed(program)).get(), Guarded::File)) << program;
+}
+
+// The read-back finds rights that let others change the folder or a kept
+// file, or cannot read them: the installation fails before anything is
+// written, and nothing is started.
+TEST_F(InstallerTest, RightsThatDoNotPassTheReadBackFailTheInstallation)
+{
+    struct Case {
+        const char* what;
+        std::string failing;
+        const wchar_t* sddl; // none: the rights cannot be read
+    };
+    const std::string failing_text
+        = "Installation failed:\nUsers other than the administrators can still change the program folder: ";
+    const Case cases[] = {
+        { "users may add to the folder", std::string(INSTALL_DIR), L"O:BAD:(A;;0x1301bf;;;BU)" },
+        { "a user owns the kept ffmpeg.exe", installed("ffmpeg.exe"), L"O:S-1-5-21-1-2-3-1001D:(A;;0x1200a9;;;WD)" },
+        { "the folder's rights cannot be read", std::string(INSTALL_DIR), nullptr },
+    };
+    const ScopedVariable net(L"FRAMELOFT_STAND_IN_EXIT_NET", L"0");
+    for (const Case& c : cases) {
+        remove_install_dir();
+        std::filesystem::create_directories(std::filesystem::path(to_wide(INSTALL_DIR)));
+        if (c.failing == installed("ffmpeg.exe"))
+            std::filesystem::copy_file(to_wide(REAL_FFMPEG), to_wide(installed("ffmpeg.exe")));
+        boxes.clear();
+        events.clear();
+        security_of = [&](const std::string& path) {
+            if (path != c.failing)
+                return read_security(path);
+            return c.sddl ? descriptor_from(c.sddl) : UniqueLocal();
+        };
+
+        EXPECT_EQ(run_installer({ "setup.exe", "--elevated-copy" }, environment()), NOT_INSTALLED_EXIT_CODE) << c.what;
+        EXPECT_EQ(run_installer({ "setup.exe" }, environment()), 0) << c.what;
+
+        EXPECT_EQ(events, (std::vector<std::string>(2, "box Frameloft Setup Error"))) << c.what;
+        ASSERT_EQ(boxes.size(), 2u) << c.what;
+        EXPECT_EQ(boxes[0].text, failing_text + c.failing) << c.what;
+        EXPECT_EQ(boxes[0].style, static_cast<unsigned>(MB_ICONERROR)) << c.what;
+        EXPECT_FALSE(path_exists(installed("frameloft.exe"))) << c.what;
+    }
 }
 
 TEST_F(InstallerTest, WithoutProgramDataOrADesktopNoShortcutIsMade)
@@ -247,8 +408,11 @@ TEST_F(InstallerTest, AProgramFileThatCannotBeWrittenStopsTheInstallationWithThe
     EXPECT_EQ(read_bytes(installed("frameloft-video.exe")), "video program");
     EXPECT_FALSE(path_exists(installed("uninstall.exe")));
     EXPECT_FALSE(path_exists(installed("ffmpeg.exe")));
+    // The folder was taken back before the writes began.
     const auto logged = tool_runs(log);
-    EXPECT_EQ(logged.size(), 4u); // net and the three taskkill runs
+    ASSERT_EQ(logged.size(), 6u) << ::testing::PrintToString(logged);
+    EXPECT_EQ(std::vector<ToolRun>(logged.begin() + 4, logged.end()),
+        std::vector<ToolRun>(std::begin(TAKE_BACK), std::end(TAKE_BACK)));
     EXPECT_EQ(events, (std::vector<std::string> { "box Frameloft Setup Error" }));
 }
 
@@ -312,14 +476,13 @@ TEST_F(InstallerTest, TheProgramsStartWithTheRightsOfTheUserWhoRanTheInstaller)
         { "net session passes, token not elevated", { "setup.exe" }, L"0", false, std::nullopt, true, 0,
             { start("own", "frameloft.exe", " --daemon"), complete, start("own", "frameloft-settings.exe") } },
     };
-    // No shortcuts to make, so that each installation is quick.
+    // No shortcuts to make and no ffmpeg.exe to fetch, so that each
+    // installation is quick.
     std::filesystem::remove_all(std::filesystem::path(to_wide(root / "profile\\Desktop")));
     const ScopedVariable no_program_data(L"ProgramData", std::nullopt);
+    service->script("/downloads/ffmpeg.exe", { .status = 404, .body = "gone" });
     for (const Case& c : cases) {
         remove_install_dir();
-        // A present ffmpeg.exe keeps each installation from fetching one.
-        std::filesystem::create_directories(std::filesystem::path(to_wide(INSTALL_DIR)));
-        write_bytes(installed("ffmpeg.exe"), "present");
         events.clear();
         const ScopedVariable net(L"FRAMELOFT_STAND_IN_EXIT_NET", c.net_exit_code);
         token_elevated = c.token_elevated;
@@ -331,27 +494,83 @@ TEST_F(InstallerTest, TheProgramsStartWithTheRightsOfTheUserWhoRanTheInstaller)
     }
 }
 
-// Something thrown in the elevated copy (here by its failure box) ends it as a
-// failure does: the first copy starts nothing, and the installer that the user
-// started still ends with 0.
+// Something thrown in the elevated copy ends it as a failure does: its
+// failure box shows what was thrown (unless the box is what throws), the first
+// copy starts nothing, and the installer that the user started still ends
+// with 0.
 TEST_F(InstallerTest, AnElevatedCopyThatThrowsDoesNotCountAsInstalled)
 {
-    std::filesystem::create_directories(std::filesystem::path(to_wide(parent_folder(INSTALL_DIR))));
-    write_bytes(std::string(INSTALL_DIR), "in the way");
+    struct Case {
+        const char* what;
+        bool folder_in_the_way;
+        std::function<void(InstallerEnvironment&)> make_throw;
+        std::vector<std::string> box_texts;
+    };
+    const Case cases[] = {
+        { "its failure box throws", true,
+            [](InstallerEnvironment& copy) {
+                copy.message_box
+                    = [](std::string_view, std::string_view, unsigned) -> int { throw std::runtime_error("no box"); };
+            },
+            {} },
+        { "its read-back runs out of memory", false,
+            [](InstallerEnvironment& copy) {
+                copy.security_of = [](const std::string&) -> UniqueLocal { throw std::bad_alloc(); };
+            },
+            { "Installation failed:\nNot enough memory" } },
+    };
     const ScopedVariable net(L"FRAMELOFT_STAND_IN_EXIT_NET", L"2");
     token_elevated = false;
-    InstallerEnvironment copy = environment();
-    copy.message_box = [](std::string_view, std::string_view, unsigned) -> int { throw std::runtime_error("no box"); };
-    std::optional<uint32_t> copy_exit_code;
-    InstallerEnvironment first = environment();
-    first.run_elevated_copy = [&](const std::string&) {
-        copy_exit_code = run_installer({ "setup.exe", "--elevated-copy" }, copy);
-        return copy_exit_code;
+    for (const Case& c : cases) {
+        remove_install_dir();
+        if (c.folder_in_the_way) {
+            std::filesystem::create_directories(std::filesystem::path(to_wide(parent_folder(INSTALL_DIR))));
+            write_bytes(std::string(INSTALL_DIR), "in the way");
+        }
+        boxes.clear();
+        InstallerEnvironment copy = environment();
+        c.make_throw(copy);
+        std::optional<uint32_t> copy_exit_code;
+        InstallerEnvironment first = environment();
+        first.run_elevated_copy = [&](const std::string&) {
+            copy_exit_code = run_installer({ "setup.exe", "--elevated-copy" }, copy);
+            return copy_exit_code;
+        };
+
+        EXPECT_EQ(run_installer({ "setup.exe" }, first), 0) << c.what;
+        EXPECT_EQ(copy_exit_code, NOT_INSTALLED_EXIT_CODE) << c.what;
+        std::vector<std::string> texts;
+        for (const BoxShown& box : boxes)
+            texts.push_back(box.text);
+        EXPECT_EQ(texts, c.box_texts) << c.what;
+        EXPECT_FALSE(path_exists(installed("frameloft.exe"))) << c.what;
+    }
+    EXPECT_TRUE(std::ranges::none_of(events, [](const std::string& event) {
+        return event.find("start") != std::string::npos;
+    })) << ::testing::PrintToString(events);
+}
+
+// Something thrown after the program files are written shows the failure box
+// with its text, as a failed write does.
+TEST_F(InstallerTest, SomethingThrownAfterTheWritesShowsTheFailureBoxWithItsText)
+{
+    const ScopedVariable net(L"FRAMELOFT_STAND_IN_EXIT_NET", L"0");
+    // Quick: no shortcuts to make, no ffmpeg.exe to fetch.
+    std::filesystem::remove_all(std::filesystem::path(to_wide(root / "profile\\Desktop")));
+    const ScopedVariable no_program_data(L"ProgramData", std::nullopt);
+    service->script("/downloads/ffmpeg.exe", { .status = 404, .body = "gone" });
+    InstallerEnvironment throwing = environment();
+    throwing.start_program = [this](const std::string&, const std::vector<std::string>&, StartRights) {
+        events.push_back("start");
+        throw std::runtime_error("no start");
     };
 
-    EXPECT_EQ(run_installer({ "setup.exe" }, first), 0);
-    EXPECT_EQ(copy_exit_code, NOT_INSTALLED_EXIT_CODE);
-    EXPECT_TRUE(events.empty()) << events.front();
+    EXPECT_EQ(run_installer({ "setup.exe" }, throwing), 0);
+
+    EXPECT_EQ(events, (std::vector<std::string> { "start", "box Frameloft Setup Error" }));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Installation failed:\nno start");
+    EXPECT_EQ(boxes[0].style, static_cast<unsigned>(MB_ICONERROR));
 }
 
 } // namespace

@@ -4,12 +4,31 @@
 #include "common/handle.hpp"
 #include "common/scope_exit.hpp"
 #include "common/utf.hpp"
+#include "common/win_error.hpp"
 #include "ffmpeg/checked_download.hpp"
+#include "fresh_file.hpp"
 #include "http/http_client.hpp"
 
 #include <windows.h>
 
 namespace frameloft {
+
+Result<bool> keep_only_expected_ffmpeg(const std::string& folder)
+{
+    const std::string path = join_path(folder, "ffmpeg.exe");
+    const std::wstring wide = to_wide(path);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return false;
+    if (holds_expected_ffmpeg(path))
+        return true;
+    // A link is removed itself, never what it leads to.
+    const bool removed
+        = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(wide.c_str()) : DeleteFileW(wide.c_str());
+    if (!removed)
+        return last_error().context("The ffmpeg.exe in the program folder could not be removed");
+    return false;
+}
 
 void install_ffmpeg(const std::string& folder, const std::string& url, std::chrono::milliseconds timeout)
 {
@@ -24,11 +43,13 @@ void install_ffmpeg(const std::string& folder, const std::string& url, std::chro
         return;
 
     const std::wstring target = to_wide(join_path(folder, "ffmpeg.exe"));
-    const std::wstring temporary = to_wide(join_path(folder, "ffmpeg.exe.tmp"));
-    UniqueFile file(CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
+    const std::string temporary_path = join_path(folder, "ffmpeg.exe.tmp");
+    const std::wstring temporary = to_wide(temporary_path);
+    // The renamed file keeps the temporary file's owner and rights.
+    Result<UniqueFile> created = create_fresh_file(temporary_path, FILE_SHARE_READ | FILE_SHARE_DELETE);
+    if (!created)
         return;
+    UniqueFile file = std::move(*created);
     // Whatever goes wrong, no partial or unchecked file is left behind.
     ScopeExit delete_temporary([&] { DeleteFileW(temporary.c_str()); });
     const Result<std::string> digest = copy_body_hashed(*reply, file.get());

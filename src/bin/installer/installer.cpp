@@ -1,15 +1,16 @@
 #include "installer.hpp"
 
 #include "common/child_process.hpp"
+#include "common/exception_error.hpp"
 #include "common/files.hpp"
 #include "common/handle.hpp"
-#include "common/system_tools.hpp"
 #include "common/utf.hpp"
 #include "common/win_error.hpp"
 #include "config/config.hpp"
 #include "config_dir/config_dir.hpp"
 #include "ffmpeg/candidates.hpp"
 #include "ffmpeg/ffmpeg.hpp"
+#include "fresh_file.hpp"
 #include "install_ffmpeg.hpp"
 #include "installer_texts.hpp"
 #include "powershell/desktop_dirs.hpp"
@@ -30,32 +31,22 @@ namespace {
 
 constexpr DWORD STOP_SETTLE_MS = 500;
 
-// Creates or truncates the file and writes all of it; the error code on failure.
-std::optional<DWORD> write_program(const ProgramImage& image)
+// Writes the file anew, so that it is the administrators' with the folder's
+// inherited rights whoever owned the file that was there.
+Result<void> write_program(const ProgramImage& image)
 {
-    const std::wstring path = to_wide(join_path(INSTALL_DIR, image.file_name));
-    const UniqueFile file(
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Result<UniqueFile> file = create_fresh_file(join_path(INSTALL_DIR, image.file_name), 0);
     if (!file)
-        return GetLastError();
-    std::string_view rest = image.bytes;
-    while (!rest.empty()) {
-        DWORD written = 0;
-        if (!WriteFile(file.get(), rest.data(), static_cast<DWORD>(rest.size()), &written, nullptr))
-            return GetLastError();
-        rest.remove_prefix(written);
-    }
-    return std::nullopt;
+        return std::move(file).error();
+    return write_all(file->get(), image.bytes);
 }
 
-std::optional<DWORD> write_programs(const std::array<ProgramImage, 4>& programs)
+Result<void> write_programs(const std::array<ProgramImage, 4>& programs)
 {
-    if (const auto failure = create_folder_with_parents(std::string(INSTALL_DIR)))
-        return failure;
     for (const ProgramImage& image : programs)
-        if (const auto failure = write_program(image))
-            return failure;
-    return std::nullopt;
+        if (Result<void> written = write_program(image); !written)
+            return written;
+    return {};
 }
 
 void write_if_missing(const std::string& path, std::string_view text)
@@ -114,21 +105,6 @@ void create_start_menu_shortcuts()
         installed("uninstall.exe"), join_path(*folder, UNINSTALL_SHORTCUT_FILE), UNINSTALL_SHORTCUT_DESCRIPTION);
 }
 
-// Over an installation whose folder let users change it (as older versions
-// made it), only the rights it inherits stay: users may read and run what is
-// there, but only administrators may replace the programs that every user's
-// log-on starts, or put an ffmpeg.exe beside them. A file that a user made
-// there meanwhile (a program replaced, an ffmpeg.exe put beside them) would
-// stay that user's, and its owner may always change its rights again: the
-// administrators take every file over first. Before the download, which users
-// could otherwise replace between its check and its rename.
-void reset_program_folder_rights()
-{
-    (void)run_tool_hidden(
-        "icacls.exe", { std::string(INSTALL_DIR), "/setowner", std::string(ADMINISTRATORS_SID), "/T", "/C", "/Q" });
-    (void)run_tool_hidden("icacls.exe", { std::string(INSTALL_DIR), "/reset", "/T", "/Q" });
-}
-
 void register_entries()
 {
     run_powershell(uninstall_entry_script(INSTALL_DIR));
@@ -172,28 +148,60 @@ InstallerRole installer_role(const std::vector<std::string>& arguments)
 
 namespace {
 
-// Stops the running programs, writes the program files, takes back from users
-// any right to change them, fetches ffmpeg.exe, writes the configuration
-// templates, registers the uninstaller and the log-on start, and makes the
-// shortcuts. False when the program files could not be written; the failure
-// box has been shown then.
-bool install(const InstallerEnvironment& environment)
+// Creates the program folder and takes it back from users before anything is
+// written into it, keeps only an ffmpeg.exe that the download would place
+// there, and reads back that no one but the administrators can change the
+// folder or what it keeps. True when ffmpeg.exe is kept.
+Result<bool> prepare_program_folder(const SecurityLookup& security_of)
+{
+    if (const auto failure = create_folder_with_parents(std::string(INSTALL_DIR)))
+        return system_error(*failure);
+    take_back_program_folder();
+    Result<bool> ffmpeg_kept = keep_only_expected_ffmpeg(std::string(INSTALL_DIR));
+    if (!ffmpeg_kept)
+        return ffmpeg_kept;
+    std::vector<std::string> kept;
+    if (*ffmpeg_kept)
+        kept.push_back(installed("ffmpeg.exe"));
+    if (Result<void> rights = check_program_folder_rights(kept, security_of); !rights)
+        return std::move(rights).error();
+    return ffmpeg_kept;
+}
+
+// Stops the running programs, prepares the program folder, writes the
+// program files, fetches ffmpeg.exe unless one is kept, writes the
+// configuration templates, registers the uninstaller and the log-on start, and
+// makes the shortcuts. Stops at a failure of the first three.
+Result<void> install_steps(const InstallerEnvironment& environment)
 {
     stop_running_programs();
     Sleep(STOP_SETTLE_MS);
-    if (const auto failure = write_programs(environment.programs)) {
-        environment.message_box(
-            "Frameloft Setup Error", "Installation failed:\n" + system_error(*failure).text(), MB_ICONERROR);
-        return false;
-    }
-    reset_program_folder_rights();
-    if (!path_exists(installed("ffmpeg.exe")))
+    Result<bool> ffmpeg_kept = prepare_program_folder(environment.security_of);
+    if (!ffmpeg_kept)
+        return std::move(ffmpeg_kept).error();
+    if (Result<void> written = write_programs(environment.programs); !written)
+        return written;
+    if (!*ffmpeg_kept)
         install_ffmpeg(std::string(INSTALL_DIR), environment.ffmpeg_url, environment.ffmpeg_timeout);
     write_configuration_templates();
     register_entries();
     replace_desktop_shortcuts();
     create_start_menu_shortcuts();
-    return true;
+    return {};
+}
+
+void show_failure(const InstallerEnvironment& environment, const Error& error)
+{
+    environment.message_box("Frameloft Setup Error", "Installation failed:\n" + error.text(), MB_ICONERROR);
+}
+
+// False when the installation failed; the failure box has been shown then.
+bool install(const InstallerEnvironment& environment)
+{
+    const Result<void> done = install_steps(environment);
+    if (!done)
+        show_failure(environment, done.error());
+    return done.ok();
 }
 
 // The daemon, and unless silent the completion box and, once it is closed,
@@ -235,7 +243,12 @@ int run_installer(const std::vector<std::string>& arguments, const InstallerEnvi
     try {
         return run_role(arguments, environment);
     } catch (...) {
-        // Whatever was done so far, nothing counts as installed.
+        // Whatever was done so far, nothing counts as installed, and the user
+        // learns why unless the box itself is what throws.
+        try {
+            show_failure(environment, error_of_exception(std::current_exception(), "Not enough memory"));
+        } catch (...) {
+        }
         return NOT_INSTALLED_EXIT_CODE;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "program_folder_rights.hpp"
 #include "program_image.hpp"
 
 #include <chrono>
@@ -32,6 +33,8 @@ struct InstallerEnvironment {
         start_program;
     // True unless this process's token says that it is not elevated.
     std::function<bool()> token_is_elevated;
+    // Reads the rights of a file or folder in the program folder: read_security.
+    SecurityLookup security_of;
 };
 
 // The product's ways: "runas" and a wait for the copy's end; a plain start, or
@@ -43,10 +46,6 @@ void start_installed_program(const std::string& program, const std::vector<std::
 // message boxes, elevation through the "runas" verb, real program starts and
 // the process token.
 [[nodiscard]] InstallerEnvironment product_environment();
-
-// The administrators group as icacls names it: by its SID, after a "*", so
-// that no language's name for the group is needed.
-inline constexpr std::string_view ADMINISTRATORS_SID = "*S-1-5-32-544";
 
 // The exit code of an elevated copy that installed the programs. Any other
 // code tells the first copy that nothing is to be started: 0, which every run
@@ -77,7 +76,8 @@ enum class InstallerRole {
 [[nodiscard]] bool is_silent_mode(const std::vector<std::string>& arguments);
 
 // Installs the programs into the program folder, registers them and starts
-// them as the role says; reports only a failure to write the program files.
+// them as the role says. A failure to prepare the program folder or to write
+// the program files, and anything thrown, ends the run with the failure box.
 // The process's exit code: 0, but INSTALLED_EXIT_CODE from an elevated copy
 // that installed the programs.
 int run_installer(const std::vector<std::string>& arguments, const InstallerEnvironment& environment);

@@ -1,0 +1,43 @@
+#include "program_folder_rights.hpp"
+
+#include "common/system_tools.hpp"
+#include "ffmpeg/candidates.hpp"
+
+namespace frameloft {
+namespace {
+
+Result<void> check_rights(const std::string& path, Guarded guarded, const SecurityLookup& security_of)
+{
+    const UniqueLocal descriptor = security_of(path);
+    if (descriptor && only_trusted_can_change(descriptor.get(), guarded))
+        return {};
+    return Error(path).context("Users other than the administrators can still change the program folder");
+}
+
+} // namespace
+
+// Older versions let every user change the folder, so what lies there may be
+// a user's own file, with rights that its owner may change again at any time:
+// the owner goes first, then the rights. "/L" makes icacls act on a link
+// itself instead of on what it leads to, for the folder's own entries and
+// while it walks them with "/T"; "/C" goes on past an entry that refuses, which
+// the read-back and the delete-and-create of every written file then cover.
+void take_back_program_folder()
+{
+    const std::string folder(INSTALL_DIR);
+    (void)run_tool_hidden(
+        "icacls.exe", { folder, "/setowner", std::string(ADMINISTRATORS_SID), "/T", "/C", "/L", "/Q" });
+    (void)run_tool_hidden("icacls.exe", { folder, "/reset", "/T", "/C", "/L", "/Q" });
+}
+
+Result<void> check_program_folder_rights(const std::vector<std::string>& kept_files, const SecurityLookup& security_of)
+{
+    if (Result<void> folder = check_rights(std::string(INSTALL_DIR), Guarded::Folder, security_of); !folder)
+        return folder;
+    for (const std::string& file : kept_files)
+        if (Result<void> kept = check_rights(file, Guarded::File, security_of); !kept)
+            return kept;
+    return {};
+}
+
+} // namespace frameloft
