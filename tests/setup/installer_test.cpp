@@ -101,7 +101,7 @@ protected:
             [this] { return token_elevated; },
             [this](const std::string& path) {
                 read_back.push_back({ path, tool_runs(log).size(), path_exists(installed("uninstall.exe")) });
-                return security_of ? security_of(path) : read_security(path);
+                return security_of ? security_of(path) : read_named_security(path);
             } };
     }
 
@@ -307,7 +307,7 @@ TEST_F(InstallerTest, EveryFileWrittenIsMadeAnewWhateverWasThere)
     const UniqueLocal everyone_writes = descriptor_from(L"D:P(A;;FA;;;WD)");
     ASSERT_TRUE(SetFileSecurityW(
         to_wide(installed("uninstall.exe")).c_str(), DACL_SECURITY_INFORMATION, everyone_writes.get()));
-    ASSERT_FALSE(only_trusted_can_change(read_security(installed("uninstall.exe")).get(), Guarded::File));
+    ASSERT_FALSE(only_trusted_can_change(read_named_security(installed("uninstall.exe")).get(), Guarded::File));
 
     run_installer({ "--update" }, environment());
 
@@ -318,7 +318,7 @@ TEST_F(InstallerTest, EveryFileWrittenIsMadeAnewWhateverWasThere)
     EXPECT_EQ(read_bytes(installed("uninstall.exe")), "uninstaller");
     for (const char* program :
         { "frameloft.exe", "frameloft-video.exe", "frameloft-settings.exe", "uninstall.exe", "ffmpeg.exe" })
-        EXPECT_TRUE(only_trusted_can_change(read_security(installed(program)).get(), Guarded::File)) << program;
+        EXPECT_TRUE(only_trusted_can_change(read_named_security(installed(program)).get(), Guarded::File)) << program;
 }
 
 // The read-back finds rights that let others change the folder or a kept
@@ -348,7 +348,7 @@ TEST_F(InstallerTest, RightsThatDoNotPassTheReadBackFailTheInstallation)
         events.clear();
         security_of = [&](const std::string& path) {
             if (path != c.failing)
-                return read_security(path);
+                return read_named_security(path);
             return c.sddl ? descriptor_from(c.sddl) : UniqueLocal();
         };
 

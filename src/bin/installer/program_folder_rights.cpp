@@ -1,7 +1,10 @@
 #include "program_folder_rights.hpp"
 
 #include "common/system_tools.hpp"
+#include "common/utf.hpp"
 #include "ffmpeg/candidates.hpp"
+
+#include <aclapi.h>
 
 namespace frameloft {
 namespace {
@@ -15,6 +18,16 @@ Result<void> check_rights(const std::string& path, Guarded guarded, const Securi
 }
 
 } // namespace
+
+UniqueLocal read_named_security(const std::string& path)
+{
+    PSECURITY_DESCRIPTOR raw = nullptr;
+    if (GetNamedSecurityInfoW(to_wide(path).c_str(), SE_FILE_OBJECT,
+            OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr, nullptr, &raw)
+        != ERROR_SUCCESS)
+        return UniqueLocal();
+    return UniqueLocal(raw);
+}
 
 // Older versions let every user change the folder, so what lies there may be
 // a user's own file, with rights that its owner may change again at any time:

@@ -3,6 +3,7 @@
 #include "common/error.hpp"
 #include "ffmpeg/trusted_place.hpp"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,14 @@ namespace frameloft {
 // The administrators group as icacls names it: by its SID, after a "*", so
 // that no language's name for the group is needed.
 inline constexpr std::string_view ADMINISTRATORS_SID = "*S-1-5-32-544";
+
+// The owner and DACL of a file or folder by its path; empty when they cannot
+// be read.
+[[nodiscard]] UniqueLocal read_named_security(const std::string& path);
+
+// Reads the rights of a path: read_named_security in the product, descriptors
+// made up from SDDL in tests (Wine makes up its own from the Unix file modes).
+using SecurityLookup = std::function<UniqueLocal(const std::string& path)>;
 
 // Gives the program folder and every entry in it to the administrators and
 // resets their rights to those they inherit, so that from then on no user may
