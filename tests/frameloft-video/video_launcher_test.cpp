@@ -44,10 +44,8 @@ TEST_F(VideoLauncher, HandsTheRecordingToARunningDaemon)
     EXPECT_EQ(window_process(overlay), daemon);
     // The selection records: a screenshot or a toolbar would show no control bar.
     STEP(select(area));
-    HWND bar = nullptr;
-    ASSERT_TRUE(wait_until([&] {
-        return (bar = FindWindowW(L"FrameloftControlBar", nullptr)) && IsWindowVisible(bar);
-    })) << "the daemon did not record";
+    const HWND bar = wait_for_control_bar();
+    ASSERT_TRUE(bar) << "the daemon did not record";
     EXPECT_EQ(window_process(bar), daemon);
     STEP(stop_recording());
     std::optional<test_service::TestService::Stored> stored;
@@ -117,9 +115,8 @@ TEST_F(VideoLauncher, RecordsItselfWhenNoDaemonCanBeStarted)
     // No frameloft.exe lies beside the launcher in the build folder.
     Program video(launcher(), {});
     STEP(select(area));
-    HWND bar = nullptr;
-    ASSERT_TRUE(
-        wait_until([&] { return (bar = FindWindowW(L"FrameloftControlBar", nullptr)) && IsWindowVisible(bar); }));
+    const HWND bar = wait_for_control_bar();
+    ASSERT_TRUE(bar) << "the launcher did not record";
     EXPECT_EQ(window_process(bar), video.id());
     STEP(stop_recording());
     std::optional<test_service::TestService::Stored> stored;

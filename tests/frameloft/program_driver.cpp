@@ -152,11 +152,19 @@ std::string press_key(const std::string& keys)
     return xdotool({ "key", keys });
 }
 
-std::string stop_recording()
+HWND wait_for_control_bar()
 {
     HWND bar = nullptr;
-    if (!wait_until([&] { return (bar = FindWindowW(L"FrameloftControlBar", nullptr)) && IsWindowVisible(bar); },
-            CONTROL_BAR_TIMEOUT))
+    return wait_until([&] { return (bar = FindWindowW(L"FrameloftControlBar", nullptr)) && IsWindowVisible(bar); },
+               CONTROL_BAR_TIMEOUT)
+        ? bar
+        : nullptr;
+}
+
+std::string stop_recording()
+{
+    const HWND bar = wait_for_control_bar();
+    if (!bar)
         return "the recording's control bar never appeared";
     // A click that comes before the recording loop runs may be missed: click again until the bar goes.
     for (int attempt = 0; attempt < 10; ++attempt) {

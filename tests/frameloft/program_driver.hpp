@@ -64,6 +64,10 @@ void empty_clipboard();
 [[nodiscard]] std::string click_at(int32_t x, int32_t y);
 [[nodiscard]] std::string press_key(const std::string& keys);
 
+// The recording control bar once it shows, or none when it never does; a
+// program's first recording shows it only after probing the encoders.
+HWND wait_for_control_bar();
+
 // Clicks the recording control bar's Stop button until the bar goes.
 [[nodiscard]] std::string stop_recording();
 
