@@ -22,16 +22,12 @@
 namespace frameloft {
 namespace {
 
+using testing::make_file;
 using testing::make_folder;
 using testing::TempFolder;
-using testing::write_bytes;
 
-// A stand-in program file, its folder made first.
-void put_program(const std::string& path)
-{
-    make_folder(parent_folder(path));
-    write_bytes(path, "MZ");
-}
+// What a stand-in program file holds: the start of a program's header.
+const std::string PROGRAM_BYTES = "MZ";
 
 // Puts PATH (or its absence) in place for one test and restores it afterwards.
 class FindFfmpeg : public ::testing::Test {
@@ -60,7 +56,7 @@ private:
 TEST_F(FindFfmpeg, FoundOnPathOnly)
 {
     make_folder(temp / "empty");
-    put_program(temp / "tools\\ffmpeg.exe");
+    make_file(temp / "tools\\ffmpeg.exe", PROGRAM_BYTES);
     set_path(temp / "empty" + ";" + temp / "tools");
     EXPECT_EQ(find_ffmpeg(), temp / "tools\\ffmpeg.exe");
 }
@@ -68,7 +64,7 @@ TEST_F(FindFfmpeg, FoundOnPathOnly)
 TEST_F(FindFfmpeg, FolderNamedFfmpegExeIsPassedOver)
 {
     make_folder(temp / "decoy\\ffmpeg.exe");
-    put_program(temp / "real\\ffmpeg.exe");
+    make_file(temp / "real\\ffmpeg.exe", PROGRAM_BYTES);
     set_path(temp / "decoy");
     EXPECT_EQ(find_ffmpeg(), std::nullopt);
     set_path(temp / "decoy;" + temp / "real");
@@ -77,14 +73,14 @@ TEST_F(FindFfmpeg, FolderNamedFfmpegExeIsPassedOver)
 
 TEST_F(FindFfmpeg, QuotedEntryKeepsItsSemicolon)
 {
-    put_program(temp / "b;c\\ffmpeg.exe");
+    make_file(temp / "b;c\\ffmpeg.exe", PROGRAM_BYTES);
     set_path(temp / "a;\"" + temp / "b;c\";.;;" + temp / "d");
     EXPECT_EQ(find_ffmpeg(), temp / "b;c\\ffmpeg.exe");
 }
 
 TEST_F(FindFfmpeg, CurrentFolderIsNeverSearched)
 {
-    put_program(temp / "ffmpeg.exe");
+    make_file(temp / "ffmpeg.exe", PROGRAM_BYTES);
     ASSERT_TRUE(SetCurrentDirectoryW(to_wide(temp.path()).c_str()));
     for (const std::string path : { ".", ".\\", "./.", ";.;" }) {
         set_path(path);
@@ -94,7 +90,7 @@ TEST_F(FindFfmpeg, CurrentFolderIsNeverSearched)
 
 TEST_F(FindFfmpeg, PathUnsetOrNotUnicodeIsSkipped)
 {
-    put_program(temp / "tools\\ffmpeg.exe");
+    make_file(temp / "tools\\ffmpeg.exe", PROGRAM_BYTES);
     SetEnvironmentVariableW(L"PATH", nullptr);
     EXPECT_EQ(find_ffmpeg(), std::nullopt);
     const std::wstring unpaired = to_wide(temp / "tools") + L";C:\\x\xD800y";
@@ -220,8 +216,8 @@ const PlaceCase PLACE_CASES[] = {
 // cannot map, so the descriptors of Windows come through the lookup's seam.
 TEST_F(FindFfmpeg, APlaceCountsOnlyWhenNoOneElseCanChangeTheFileOrItsFolder)
 {
-    put_program(temp / "planted\\ffmpeg.exe");
-    put_program(temp / "own\\ffmpeg.exe");
+    make_file(temp / "planted\\ffmpeg.exe", PROGRAM_BYTES);
+    make_file(temp / "own\\ffmpeg.exe", PROGRAM_BYTES);
     set_path(temp / "planted;" + temp / "own");
     for (const PlaceCase& c : PLACE_CASES) {
         const auto security_of = [&](const std::string& path) {
@@ -254,7 +250,7 @@ TEST_F(FindFfmpeg, TheRealSecurityOfTheFileAndItsFolderIsRead)
 {
     const std::string folder = temp / "tools";
     const std::string file = folder + "\\ffmpeg.exe";
-    put_program(file);
+    make_file(file, PROGRAM_BYTES);
     set_path(folder);
     EXPECT_EQ(find_ffmpeg(), file) << "a file this test wrote into its own folder";
 
@@ -270,7 +266,7 @@ TEST_F(FindFfmpeg, TheRealSecurityOfTheFileAndItsFolderIsRead)
 TEST_F(FindFfmpeg, TheProgramFolderCountsWhateverItsRights)
 {
     const std::string beside = join_path(program_folder().value_or(""), "ffmpeg.exe");
-    put_program(beside);
+    make_file(beside, PROGRAM_BYTES);
     const ScopeExit remove([&] { DeleteFileW(to_wide(beside).c_str()); });
     const auto everyone_writes = [](const std::string&) { return descriptor("O:WDD:NO_ACCESS_CONTROL"); };
     EXPECT_EQ(find_ffmpeg(everyone_writes), beside);
@@ -283,7 +279,7 @@ TEST(NoFfmpegElsewhere, RemovesWhatAStoppedRunLeft)
     for (const std::string& folder : { std::string(INSTALL_DIR), program_folder().value_or("") }) {
         const bool made = !entry_exists(folder);
         const std::string leftover = join_path(folder, "ffmpeg.exe");
-        put_program(leftover);
+        make_file(leftover, PROGRAM_BYTES);
         EXPECT_TRUE(testing::no_ffmpeg_elsewhere()) << leftover;
         EXPECT_FALSE(entry_exists(leftover)) << leftover;
         if (made)
@@ -296,7 +292,7 @@ TEST(NoFfmpegElsewhere, RemovesWhatAStoppedRunLeft)
 TEST_F(FindFfmpeg, SymbolicLinksAreFollowed)
 {
     const testing::LinuxFolder folder;
-    put_program(folder.windows_path("real\\ffmpeg.exe"));
+    make_file(folder.windows_path("real\\ffmpeg.exe"), PROGRAM_BYTES);
     const auto made = testing::run_linux({ "sh", "-c",
         "mkdir \"$1/linked\" \"$1/dangling\" && ln -s \"$1/real/ffmpeg.exe\" \"$1/linked/ffmpeg.exe\""
         " && ln -s \"$1/gone/ffmpeg.exe\" \"$1/dangling/ffmpeg.exe\"",

@@ -11,8 +11,6 @@
 
 #include <windows.h>
 
-#include <tlhelp32.h>
-
 #include <algorithm>
 #include <filesystem>
 
@@ -173,45 +171,10 @@ bool wait_for_exit(const UniqueHandle& process, std::chrono::milliseconds timeou
     return WaitForSingleObject(process.get(), static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
 }
 
-ProgramTree::ProgramTree(
-    const std::string& program, const std::vector<std::string>& arguments, const std::string& working_folder)
-    : job_(CreateJobObjectW(nullptr, nullptr))
-{
-    std::wstring command_line = to_wide(join_command_line(program, arguments));
-    const std::wstring folder = to_wide(working_folder);
-    STARTUPINFOW startup { .cb = sizeof(STARTUPINFOW) };
-    PROCESS_INFORMATION started {};
-    // Suspended until it is in the job, so that nothing it starts escapes it.
-    if (!job_
-        || !CreateProcessW(to_wide(program).c_str(), command_line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-            nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &started))
-        return;
-    const UniqueHandle thread(started.hThread);
-    process_.reset(started.hProcess);
-    if (!AssignProcessToJobObject(job_.get(), process_.get()))
-        job_.reset();
-    ResumeThread(thread.get());
-}
-
-bool ProgramTree::wait_for_all(std::chrono::milliseconds timeout) const
-{
-    return job_
-        && wait_until(
-            [&] {
-                JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting {};
-                return QueryInformationJobObject(
-                           job_.get(), JobObjectBasicAccountingInformation, &accounting, sizeof accounting, nullptr)
-                    && accounting.ActiveProcesses == 0;
-            },
-            timeout);
-}
-
 bool program_runs(const std::string& path)
 {
-    const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    PROCESSENTRY32W entry { .dwSize = sizeof(PROCESSENTRY32W) };
-    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
-        const UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
+    for (const RunningProcess& running : running_processes()) {
+        const UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, running.id));
         wchar_t image[MAX_PATH * 2];
         DWORD size = std::size(image);
         if (process && QueryFullProcessImageNameW(process.get(), 0, image, &size)
@@ -221,27 +184,12 @@ bool program_runs(const std::string& path)
     return false;
 }
 
-std::vector<DWORD> started_processes(DWORD parent)
-{
-    std::vector<DWORD> children;
-    const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    PROCESSENTRY32W entry { .dwSize = sizeof(PROCESSENTRY32W) };
-    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry))
-        if (entry.th32ParentProcessID == parent && entry.th32ProcessID != parent)
-            children.push_back(entry.th32ProcessID);
-    return children;
-}
-
 bool is_held(DWORD process)
 {
-    const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
-    THREADENTRY32 entry { .dwSize = sizeof(THREADENTRY32) };
     bool any = false;
-    for (BOOL more = Thread32First(snapshot.get(), &entry); more; more = Thread32Next(snapshot.get(), &entry)) {
-        if (entry.th32OwnerProcessID != process)
-            continue;
+    for (const DWORD id : process_threads(process)) {
         // A thread's suspend count, read by raising it and lowering it again.
-        const UniqueHandle thread(OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID));
+        const UniqueHandle thread(OpenThread(THREAD_SUSPEND_RESUME, FALSE, id));
         const DWORD suspended = thread ? SuspendThread(thread.get()) : DWORD(-1);
         if (suspended == DWORD(-1))
             return false;
