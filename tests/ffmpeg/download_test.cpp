@@ -11,6 +11,7 @@
 #include "support/real_ffmpeg.hpp"
 #include "support/start_process.hpp"
 #include "support/temp_folder.hpp"
+#include "support/wait_until.hpp"
 #include "test_service/test_service.hpp"
 
 #include "build_config.hpp"
@@ -22,7 +23,6 @@
 #include <chrono>
 #include <filesystem>
 #include <set>
-#include <thread>
 
 namespace frameloft {
 namespace {
@@ -212,10 +212,8 @@ TEST_F(DownloadFfmpeg, EnsureDownloadsInTheBackground)
     ASSERT_TRUE(has_real_ffmpeg()) << REAL_FFMPEG << " is missing (scripts/setup.sh fetches it)";
     ensure_ffmpeg(into(temp.path()));
 
-    const auto deadline = std::chrono::steady_clock::now() + 3min;
-    while (!path_exists(temp / "ffmpeg.exe") && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(50ms);
-    }
+    EXPECT_TRUE(testing::wait_until([&] { return path_exists(temp / "ffmpeg.exe"); }, 3min))
+        << "no ffmpeg.exe 3 minutes after the download began";
     EXPECT_EQ(folder_entries(temp.path()), std::set<std::string> { "ffmpeg.exe" });
 }
 

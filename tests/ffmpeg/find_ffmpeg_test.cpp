@@ -25,16 +25,12 @@
 namespace frameloft {
 namespace {
 
+using testing::make_file;
 using testing::make_folder;
 using testing::TempFolder;
-using testing::write_bytes;
 
-// A stand-in program file, its folder made first.
-void put_program(const std::string& path)
-{
-    make_folder(parent_folder(path));
-    write_bytes(path, "MZ");
-}
+// What a stand-in program file holds: the start of a program's header.
+const std::string PROGRAM_BYTES = "MZ";
 
 // Puts PATH (or its absence) in place for one test and restores it afterwards.
 class FindFfmpeg : public ::testing::Test {
@@ -70,7 +66,7 @@ private:
 TEST_F(FindFfmpeg, FoundOnPathOnly)
 {
     make_folder(temp / "empty");
-    put_program(temp / "tools\\ffmpeg.exe");
+    make_file(temp / "tools\\ffmpeg.exe", PROGRAM_BYTES);
     set_path(temp / "empty" + ";" + temp / "tools");
     EXPECT_EQ(found(), temp / "tools\\ffmpeg.exe");
 }
@@ -78,7 +74,7 @@ TEST_F(FindFfmpeg, FoundOnPathOnly)
 TEST_F(FindFfmpeg, FolderNamedFfmpegExeIsPassedOver)
 {
     make_folder(temp / "decoy\\ffmpeg.exe");
-    put_program(temp / "real\\ffmpeg.exe");
+    make_file(temp / "real\\ffmpeg.exe", PROGRAM_BYTES);
     set_path(temp / "decoy");
     EXPECT_EQ(found(), std::nullopt);
     set_path(temp / "decoy;" + temp / "real");
@@ -87,14 +83,14 @@ TEST_F(FindFfmpeg, FolderNamedFfmpegExeIsPassedOver)
 
 TEST_F(FindFfmpeg, QuotedEntryKeepsItsSemicolon)
 {
-    put_program(temp / "b;c\\ffmpeg.exe");
+    make_file(temp / "b;c\\ffmpeg.exe", PROGRAM_BYTES);
     set_path(temp / "a;\"" + temp / "b;c\";.;;" + temp / "d");
     EXPECT_EQ(found(), temp / "b;c\\ffmpeg.exe");
 }
 
 TEST_F(FindFfmpeg, CurrentFolderIsNeverSearched)
 {
-    put_program(temp / "ffmpeg.exe");
+    make_file(temp / "ffmpeg.exe", PROGRAM_BYTES);
     ASSERT_TRUE(SetCurrentDirectoryW(to_wide(temp.path()).c_str()));
     for (const std::string path : { ".", ".\\", "./.", ";.;" }) {
         set_path(path);
@@ -104,7 +100,7 @@ TEST_F(FindFfmpeg, CurrentFolderIsNeverSearched)
 
 TEST_F(FindFfmpeg, PathUnsetOrNotUnicodeIsSkipped)
 {
-    put_program(temp / "tools\\ffmpeg.exe");
+    make_file(temp / "tools\\ffmpeg.exe", PROGRAM_BYTES);
     SetEnvironmentVariableW(L"PATH", nullptr);
     EXPECT_EQ(found(), std::nullopt);
     const std::wstring unpaired = to_wide(temp / "tools") + L";C:\\x\xD800y";
@@ -238,8 +234,8 @@ PlaceReader security_from(const std::function<std::string(const std::string& pat
 
 TEST_F(FindFfmpeg, APlaceCountsOnlyWhenNoOneElseCanChangeTheFileOrItsFolder)
 {
-    put_program(temp / "planted\\ffmpeg.exe");
-    put_program(temp / "own\\ffmpeg.exe");
+    make_file(temp / "planted\\ffmpeg.exe", PROGRAM_BYTES);
+    make_file(temp / "own\\ffmpeg.exe", PROGRAM_BYTES);
     set_path(temp / "planted;" + temp / "own");
     for (const PlaceCase& c : PLACE_CASES) {
         const PlaceReader reader = security_from([&](const std::string& path) {
@@ -272,8 +268,8 @@ const LinkCase LINK_CASES[] = {
 
 TEST_F(FindFfmpeg, APlaceOutsideTheProgramFolderCountsOnlyWithoutALinkOnItsPath)
 {
-    put_program(temp / "planted\\ffmpeg.exe");
-    put_program(temp / "own\\ffmpeg.exe");
+    make_file(temp / "planted\\ffmpeg.exe", PROGRAM_BYTES);
+    make_file(temp / "own\\ffmpeg.exe", PROGRAM_BYTES);
     set_path(temp / "planted;" + temp / "own");
     for (const LinkCase& c : LINK_CASES) {
         const std::string link = c.link == "." ? temp.path() : temp / c.link;
@@ -304,7 +300,7 @@ TEST_F(FindFfmpeg, TheRealSecurityOfTheFileAndItsFolderIsRead)
 {
     const std::string folder = temp / "tools";
     const std::string file = folder + "\\ffmpeg.exe";
-    put_program(file);
+    make_file(file, PROGRAM_BYTES);
     set_path(folder);
     EXPECT_EQ(found(), file) << "a file this test wrote into its own folder";
 
@@ -320,7 +316,7 @@ TEST_F(FindFfmpeg, TheRealSecurityOfTheFileAndItsFolderIsRead)
 TEST_F(FindFfmpeg, TheProgramFolderCountsWhateverItsRightsAndLinks)
 {
     const std::string beside = join_path(program_folder().value_or(""), "ffmpeg.exe");
-    put_program(beside);
+    make_file(beside, PROGRAM_BYTES);
     const ScopeExit remove([&] { DeleteFileW(to_wide(beside).c_str()); });
     PlaceReader reader = security_from([](const std::string&) { return std::string("O:WDD:NO_ACCESS_CONTROL"); });
     reader.attributes_of = [](const std::string&) { return DWORD { FILE_ATTRIBUTE_REPARSE_POINT }; };
@@ -334,7 +330,7 @@ TEST(NoFfmpegElsewhere, RemovesWhatAStoppedRunLeft)
     for (const std::string& folder : { std::string(INSTALL_DIR), program_folder().value_or("") }) {
         const bool made = !entry_exists(folder);
         const std::string leftover = join_path(folder, "ffmpeg.exe");
-        put_program(leftover);
+        make_file(leftover, PROGRAM_BYTES);
         EXPECT_TRUE(testing::no_ffmpeg_elsewhere()) << leftover;
         EXPECT_FALSE(entry_exists(leftover)) << leftover;
         if (made)
@@ -347,7 +343,7 @@ TEST(NoFfmpegElsewhere, RemovesWhatAStoppedRunLeft)
 TEST_F(FindFfmpeg, ALinkedFolderOnPathIsRefused)
 {
     const testing::LinuxFolder folder;
-    put_program(folder.windows_path("real\\ffmpeg.exe"));
+    make_file(folder.windows_path("real\\ffmpeg.exe"), PROGRAM_BYTES);
     const auto made = testing::run_linux({ "ln", "-s", folder.unix_path("real"), folder.unix_path("linked") });
     ASSERT_TRUE(made && made->exit_code == 0) << (made ? made->output : "ln did not run");
     // Removing the folder would otherwise go on through the link, without end under Wine.
@@ -364,7 +360,7 @@ TEST_F(FindFfmpeg, ALinkedFolderOnPathIsRefused)
 TEST_F(FindFfmpeg, ALinkInTheProgramFolderIsFollowedToItsFile)
 {
     const testing::LinuxFolder folder;
-    put_program(folder.windows_path("real\\ffmpeg.exe"));
+    make_file(folder.windows_path("real\\ffmpeg.exe"), PROGRAM_BYTES);
     const std::string beside = join_path(program_folder().value_or(""), "ffmpeg.exe");
     // The tests run from drive Z:, which is the Linux root.
     ASSERT_TRUE(beside.starts_with("Z:")) << beside;
@@ -388,8 +384,8 @@ TEST_F(FindFfmpeg, TheFileFoundCannotBeSwappedWhileItIsHeld)
 {
     const std::string file = temp / "tools\\ffmpeg.exe";
     const std::string other = temp / "other.exe";
-    put_program(file);
-    write_bytes(other, "MZ another program");
+    make_file(file, PROGRAM_BYTES);
+    make_file(other, "MZ another program");
     set_path(temp / "tools");
     std::optional<HeldProgram> held = find_ffmpeg();
     ASSERT_TRUE(held);
@@ -427,7 +423,7 @@ TEST_F(FindFfmpeg, TheFoldersAboveTheFileFoundCannotBeRenamedWhileItIsHeld)
     if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
         GTEST_SKIP() << "Wine lets a folder above an open file be renamed";
     const std::string file = temp / "a\\b\\ffmpeg.exe";
-    put_program(file);
+    make_file(file, PROGRAM_BYTES);
     set_path(temp / "a\\b");
     const std::optional<HeldProgram> held = find_ffmpeg();
     ASSERT_TRUE(held);

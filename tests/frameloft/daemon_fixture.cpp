@@ -145,7 +145,7 @@ std::string ProgramTest::start_old_daemon()
     constexpr wchar_t ready_name[] = L"Local\\frameloft_program_test_old_daemon_ready";
     const UniqueHandle ready(CreateEventW(nullptr, TRUE, FALSE, ready_name));
     old_daemon = std::make_unique<Program>(windows_path(IPC_PEER_EXE),
-        std::vector<std::string> { "daemon-old", "\"" + old_daemon_folder / "peer.log" + "\"", to_utf8(ready_name) });
+        std::vector<std::string> { "daemon-old", old_daemon_folder / "peer.log", to_utf8(ready_name) });
     if (WaitForSingleObject(ready.get(), 20000) != WAIT_OBJECT_0)
         return "the old daemon never got ready";
     if (query_daemon_version() != "1.3.5")

@@ -7,6 +7,7 @@
 #include "ipc/pipe_client.hpp"
 #include "ipc/protocol.hpp"
 #include "support/colour_error.hpp"
+#include "support/running_processes.hpp"
 #include "support/scoped_variable.hpp"
 #include "support/stand_in_log.hpp"
 #include "support/stb_png.hpp"
@@ -259,7 +260,9 @@ TEST_F(Daemon, WithBothHandOversOffTheLinkGoesNowhere)
     STEP(select(area));
     STEP(expect_uploaded_pattern(2, area));
     ASSERT_TRUE(browser.wait_for(link_of(2)));
-    EXPECT_EQ(browser.links_launched_so_far(), std::vector<std::string> { link_of(2) });
+    // Past a message posted behind the capture, the daemon has asked for every launch of it.
+    STEP(after_pipe_commands());
+    EXPECT_EQ(browser.links_launched_so_far(window_process(daemon_window())), std::vector<std::string> { link_of(2) });
 }
 
 TEST_F(Daemon, AFailedUploadShowsOneBoxThatDropsRequestsAndTheNextRequestWorks)
@@ -286,6 +289,8 @@ TEST_F(Daemon, AFailedUploadShowsOneBoxThatDropsRequestsAndTheNextRequestWorks)
     // Nor was it kept for later.
     STEP(after_pipe_commands());
     EXPECT_EQ(find_overlay(), nullptr) << "the request ran after the box";
+    // The capture has returned: a box it showed after the first would show now.
+    EXPECT_EQ(boxes_with_caption("Frameloft Error"), 0) << "another box followed the first";
 
     ASSERT_TRUE(send_command(CMD_SCREENSHOT));
     STEP(select(area));
@@ -437,6 +442,9 @@ TEST_F(Daemon, AFailedRecordingShowsItsBox)
     EXPECT_TRUE(box->text.starts_with("Video recording failed: ")) << box->text;
     EXPECT_EQ(boxes_with_caption("Frameloft Error"), 1);
     dismiss_box(box->window);
+    // The capture has returned: a box it showed after the first would show now.
+    STEP(after_pipe_commands());
+    EXPECT_EQ(boxes_with_caption("Frameloft Error"), 0) << "another box followed the first";
 }
 
 // Icon group 1 with its six square PNG sizes, as the window class and the tray icon load it.
@@ -537,10 +545,13 @@ TEST_F(Daemon, SettingsItemStartsTheSettingsProgramBesideIt)
     programs.push_back(std::make_unique<Program>(folder / "frameloft.exe", std::vector<std::string> { "--daemon" }));
     ASSERT_TRUE(wait_until([] { return query_daemon_version() == "1.4.0"; }));
     PostMessageW(daemon_window(), WM_COMMAND, 2003, 0);
-    ASSERT_TRUE(wait_until([&] { return !stand_in_runs(folder / "runs.log").empty(); }))
-        << "the settings program was not started";
+    // Past a message posted behind the item, every start it made has been
+    // made; once they have ended, each has written its run.
+    STEP(after_pipe_commands());
+    ASSERT_TRUE(started_processes_ended(programs.back()->id(), L"frameloft-settings.exe"))
+        << "the settings program still runs";
     const auto runs = stand_in_runs(folder / "runs.log");
-    ASSERT_EQ(runs.size(), 1u);
+    ASSERT_EQ(runs.size(), 1u) << "starts of the settings program";
     EXPECT_TRUE(runs[0].arguments.empty());
     stop_daemon();
 }

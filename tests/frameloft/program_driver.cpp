@@ -3,7 +3,6 @@
 #include "ipc/protocol.hpp"
 #include "overlay/overlay_driver.hpp"
 #include "overlay/xdotool.hpp"
-#include "support/start_process.hpp"
 #include "support/wait_until.hpp"
 #include "video_encoder/video_encoder.hpp"
 
@@ -12,60 +11,35 @@
 namespace frameloft::testing {
 
 Program::Program(const std::string& path, const std::vector<std::string>& arguments)
+    : tree_(path, arguments)
 {
-    std::string command_line = "\"" + path + "\"";
-    for (const std::string& argument : arguments)
-        command_line += " " + argument;
-    // Started suspended so that it is in its job before it can start anything.
-    auto started = start_process(path, command_line, { .creation_flags = CREATE_SUSPENDED });
-    if (!started) {
-        start_failure_ = started.error().text();
-        ADD_FAILURE() << start_failure_;
-        return;
-    }
-    process_ = std::move(started->process);
-    id_ = started->id;
-    tree_.reset(CreateJobObjectW(nullptr, nullptr));
-    if (tree_ && !AssignProcessToJobObject(tree_.get(), process_.get()))
-        tree_.reset();
-    ResumeThread(started->thread.get());
 }
 
 Program::~Program()
 {
-    if (process_ && !has_ended()) {
+    if (started() && !has_ended()) {
         // Left running by a failed test: what it started goes with it (an
         // encoder it feeds, say), so that nothing outlives the test. A program
         // that ended leaves what it started in place, a daemon for instance.
-        if (!tree_ || !TerminateJobObject(tree_.get(), 99))
-            TerminateProcess(process_.get(), 99);
-        WaitForSingleObject(process_.get(), 20000);
+        tree_.end_all();
+        wait_end();
     }
 }
 
 bool Program::wait_end(DWORD timeout_ms) const
 {
-    return process_ && WaitForSingleObject(process_.get(), timeout_ms) == WAIT_OBJECT_0;
+    return started() && WaitForSingleObject(tree_.process().get(), timeout_ms) == WAIT_OBJECT_0;
 }
 
 bool Program::wait_tree_end(DWORD timeout_ms) const
 {
-    return tree_ && wait_until([this] { return processes_in_tree() == 0; }, std::chrono::milliseconds(timeout_ms));
-}
-
-DWORD Program::processes_in_tree() const
-{
-    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting {};
-    if (!QueryInformationJobObject(
-            tree_.get(), JobObjectBasicAccountingInformation, &accounting, sizeof accounting, nullptr))
-        return ~0u;
-    return accounting.ActiveProcesses;
+    return tree_.wait_for_all(std::chrono::milliseconds(timeout_ms));
 }
 
 DWORD Program::exit_code() const
 {
     DWORD code = ~0u;
-    GetExitCodeProcess(process_.get(), &code);
+    GetExitCodeProcess(tree_.process().get(), &code);
     return code;
 }
 

@@ -3,6 +3,7 @@
 #include "support/clipboard.hpp"
 #include "support/linux_command.hpp"
 #include "support/message_box.hpp"
+#include "support/program_tree.hpp"
 
 #include "common/handle.hpp"
 #include "overlay/overlay_driver.hpp"
@@ -25,24 +26,19 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    bool started() const { return static_cast<bool>(process_); }
+    bool started() const { return tree_.started(); }
     // Why the program could not be started: its path and the system's text.
-    const std::string& start_failure() const { return start_failure_; }
-    DWORD id() const { return id_; }
+    const std::string& start_failure() const { return tree_.start_failure(); }
+    DWORD id() const { return tree_.id(); }
     bool wait_end(DWORD timeout_ms = 20000) const;
     bool has_ended() const { return wait_end(0); }
     DWORD exit_code() const;
     // Waits until the program and every process it started, and they in turn
     // started, have ended: the point after which nothing more can come of it.
     bool wait_tree_end(DWORD timeout_ms = 20000) const;
-    // How many processes of that tree still run.
-    DWORD processes_in_tree() const;
 
 private:
-    UniqueHandle process_;
-    UniqueHandle tree_; // the job that every process of the tree belongs to
-    DWORD id_ = 0;
-    std::string start_failure_;
+    ProgramTree tree_;
 };
 
 // The daemon windows of every process, and their owners.

@@ -2,34 +2,20 @@
 #include "common/utf.hpp"
 #include "ipc/spawn_daemon.hpp"
 #include "peer_process.hpp"
+#include "support/running_processes.hpp"
 #include "support/temp_folder.hpp"
 #include "support/wait_until.hpp"
 
 #include <gtest/gtest.h>
-
-#include <tlhelp32.h>
 
 #include <vector>
 
 namespace frameloft {
 namespace {
 
+using testing::processes_named;
 using testing::read_lines;
 using testing::TempFolder;
-
-std::vector<DWORD> processes_named(const std::wstring& image)
-{
-    std::vector<DWORD> found;
-    const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot || snapshot.get() == INVALID_HANDLE_VALUE)
-        return found;
-    PROCESSENTRY32W entry {};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry))
-        if (_wcsicmp(entry.szExeFile, image.c_str()) == 0)
-            found.push_back(entry.th32ProcessID);
-    return found;
-}
 
 // A copy of the peer under a name of its own, so that its processes can be told apart.
 class SpawnDaemon : public ::testing::Test {

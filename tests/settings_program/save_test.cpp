@@ -1,3 +1,4 @@
+#include "common/files.hpp"
 #include "common/utf.hpp"
 #include "config/config.hpp"
 #include "config/config_toml.hpp"
@@ -32,11 +33,6 @@ void set_text(const SettingsProcess& program, int id, const std::wstring& text)
 void press_save(const SettingsProcess& program)
 {
     PostMessageW(program.window(), WM_COMMAND, MAKEWPARAM(IDC_SAVE, BN_CLICKED), 0);
-}
-
-bool exists(const std::string& path)
-{
-    return GetFileAttributesW(to_wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 struct SaveCase {
@@ -170,7 +166,7 @@ TEST(SaveAndClose, BringsTheDesktopShortcutsInLineWithTheCheckbox)
         EXPECT_EQ(program.wait_exit(), 0u) << c.what;
 
         for (const std::string& file : files)
-            EXPECT_FALSE(exists(file)) << c.what << ": " << file;
+            EXPECT_FALSE(path_exists(file)) << c.what << ": " << file;
         const auto runs = program.powershell_runs();
         if (!c.script_run) {
             EXPECT_TRUE(runs.empty()) << c.what;

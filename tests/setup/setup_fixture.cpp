@@ -12,8 +12,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <tlhelp32.h>
-
 #include <algorithm>
 #include <filesystem>
 
@@ -176,38 +174,6 @@ bool wait_for_exit(const UniqueHandle& process, std::chrono::milliseconds timeou
     return WaitForSingleObject(process.get(), static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
 }
 
-ProgramTree::ProgramTree(
-    const std::string& program, const std::vector<std::string>& arguments, const std::string& working_folder)
-    : job_(CreateJobObjectW(nullptr, nullptr))
-{
-    if (!job_)
-        return;
-    // Suspended until it is in the job, so that nothing it starts escapes it.
-    auto started = start_process(program, join_command_line(program, arguments),
-        { .creation_flags = CREATE_SUSPENDED, .working_folder = working_folder });
-    if (!started) {
-        ADD_FAILURE() << started.error().text();
-        return;
-    }
-    process_ = std::move(started->process);
-    if (!AssignProcessToJobObject(job_.get(), process_.get()))
-        job_.reset();
-    ResumeThread(started->thread.get());
-}
-
-bool ProgramTree::wait_for_all(std::chrono::milliseconds timeout) const
-{
-    return job_
-        && wait_until(
-            [&] {
-                JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting {};
-                return QueryInformationJobObject(
-                           job_.get(), JobObjectBasicAccountingInformation, &accounting, sizeof accounting, nullptr)
-                    && accounting.ActiveProcesses == 0;
-            },
-            timeout);
-}
-
 bool process_runs(DWORD id, const std::string& path)
 {
     const UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
@@ -219,35 +185,18 @@ bool process_runs(DWORD id, const std::string& path)
 
 bool program_runs(const std::string& path)
 {
-    const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    PROCESSENTRY32W entry { .dwSize = sizeof(PROCESSENTRY32W) };
-    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry))
-        if (process_runs(entry.th32ProcessID, path))
+    for (const RunningProcess& running : running_processes())
+        if (process_runs(running.id, path))
             return true;
     return false;
 }
 
-std::vector<DWORD> started_processes(DWORD parent)
-{
-    std::vector<DWORD> children;
-    const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    PROCESSENTRY32W entry { .dwSize = sizeof(PROCESSENTRY32W) };
-    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry))
-        if (entry.th32ParentProcessID == parent && entry.th32ProcessID != parent)
-            children.push_back(entry.th32ProcessID);
-    return children;
-}
-
 bool is_held(DWORD process)
 {
-    const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
-    THREADENTRY32 entry { .dwSize = sizeof(THREADENTRY32) };
     bool any = false;
-    for (BOOL more = Thread32First(snapshot.get(), &entry); more; more = Thread32Next(snapshot.get(), &entry)) {
-        if (entry.th32OwnerProcessID != process)
-            continue;
+    for (const DWORD id : process_threads(process)) {
         // A thread's suspend count, read by raising it and lowering it again.
-        const UniqueHandle thread(OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID));
+        const UniqueHandle thread(OpenThread(THREAD_SUSPEND_RESUME, FALSE, id));
         const DWORD suspended = thread ? SuspendThread(thread.get()) : DWORD(-1);
         if (suspended == DWORD(-1))
             return false;

@@ -2,6 +2,8 @@
 
 #include "common/handle.hpp"
 #include "support/message_box.hpp"
+#include "support/program_tree.hpp"
+#include "support/running_processes.hpp"
 #include "support/scoped_variable.hpp"
 #include "support/stand_in_log.hpp"
 #include "support/temp_folder.hpp"
@@ -47,28 +49,10 @@ UniqueHandle start_program(
 // True when the process ended within the time.
 bool wait_for_exit(const UniqueHandle& process, std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
-// A program started in a job of its own, so that the test can wait until it
-// and every process it started, directly or not, have ended.
-class ProgramTree {
-public:
-    ProgramTree(
-        const std::string& program, const std::vector<std::string>& arguments, const std::string& working_folder = {});
-    const UniqueHandle& process() const { return process_; }
-    // True when no process of the tree runs any more within the time.
-    bool wait_for_all(std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
-
-private:
-    UniqueHandle job_;
-    UniqueHandle process_;
-};
-
 // True when a process runs from this program file (its full path).
 bool program_runs(const std::string& path);
 // True when the process with this id runs from this program file.
 bool process_runs(DWORD id, const std::string& path);
-
-// The ids of the running processes that a process started.
-std::vector<DWORD> started_processes(DWORD parent);
 
 // True when the process runs none of its threads yet: it was started
 // suspended and has not been let go.

@@ -21,12 +21,6 @@ using namespace testing;
 const char* const CONFIRMATION = "Uninstall Frameloft";
 const char* const FINAL = "Frameloft Uninstall";
 
-void make_file(const std::string& path)
-{
-    std::filesystem::create_directories(std::filesystem::path(to_wide(parent_folder(path))));
-    write_bytes(path, "x");
-}
-
 // The uninstaller's build under test, whose tools are stand-ins, over an
 // installation made up by the test.
 class UninstallerProgramTest : public ::testing::Test {
@@ -38,13 +32,13 @@ protected:
         std::filesystem::copy_file(to_wide(program_under_test("uninstall_under_test.exe")), to_wide(uninstaller));
         for (const char* name : { "frameloft.exe", "frameloft-video.exe", "frameloft-settings.exe", "config.toml",
                  "settings.json", "unins000.exe", "uninstall.exe", "ffmpeg.exe" })
-            make_file(installed(name));
+            make_file(installed(name), "x");
         for (const char* shortcut : { "profile\\Desktop\\Frameloft.lnk", "profile\\Desktop\\Frameloft Settings.lnk",
                  "public\\Desktop\\Frameloft Video.lnk", "profile\\OneDrive\\Desktop\\Frameloft.lnk",
                  "profile\\Desktop\\other.lnk" })
-            make_file(root / shortcut);
-        make_file(start_menu + "\\Frameloft.lnk");
-        make_file(app_data.file("config.toml"));
+            make_file(root / shortcut, "x");
+        make_file(start_menu + "\\Frameloft.lnk", "x");
+        make_file(app_data.file("config.toml"), "x");
     }
     void TearDown() override { remove_install_dir(); }
 
@@ -79,15 +73,16 @@ protected:
 
 TEST_F(UninstallerProgramTest, NoInTheConfirmationChangesNothing)
 {
-    const UniqueHandle process = start_program(uninstaller, {});
+    const ProgramTree run(uninstaller, {});
     const auto box = wait_for_message_box(CONFIRMATION);
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text,
         "Are you sure you want to completely remove Frameloft and all of its components from your computer?");
     EXPECT_EQ(read_box_look(*box), (BoxLook { { IDYES, IDNO }, BoxIcon::question }));
     press_button(*box, IDNO);
-    ASSERT_TRUE(wait_for_exit(process));
-    EXPECT_TRUE(tool_runs(log).empty());
+    // A tool or a copy started on the way out has written its run once the whole tree has ended.
+    ASSERT_TRUE(run.wait_for_all()) << boxes_with_caption(CONFIRMATION) << " confirmations still open";
+    EXPECT_EQ(tool_runs(log), std::vector<ToolRun> {});
     EXPECT_TRUE(path_exists(installed("frameloft.exe")));
     EXPECT_TRUE(path_exists(start_menu));
     EXPECT_TRUE(path_exists(root / "profile\\Desktop\\Frameloft.lnk"));
@@ -165,11 +160,13 @@ TEST_F(UninstallerProgramTest, WithoutTheSystemFolderNoToolAndNoRemovalStarts)
 TEST_F(UninstallerProgramTest, ANotElevatedUninstallerAsksAgainInTheCopyItStartsAndStartsOnlyOne)
 {
     ScopedVariable not_elevated(L"FRAMELOFT_STAND_IN_EXIT_NET", L"2");
-    const UniqueHandle process = start_program(uninstaller, {});
+    const ProgramTree run(uninstaller, {});
     // The elevated copy asks again and then goes on without testing again.
-    ASSERT_NO_FATAL_FAILURE(confirm_in_both_copies(process));
-    EXPECT_TRUE(wait_until([&] { return tool_runs(log).size() == 6; }));
+    ASSERT_NO_FATAL_FAILURE(confirm_in_both_copies(run.process()));
+    // A further copy would still wait for its confirmation.
+    ASSERT_TRUE(run.wait_for_all()) << boxes_with_caption(CONFIRMATION) << " confirmations still open";
     const auto runs = tool_runs(log);
+    EXPECT_EQ(runs.size(), 6u) << ::testing::PrintToString(runs);
     EXPECT_EQ(std::ranges::count(runs, ToolRun { "net", { "session" } }), 1);
     EXPECT_FALSE(path_exists(installed("frameloft.exe")));
 }

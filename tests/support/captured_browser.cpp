@@ -2,7 +2,7 @@
 
 #include "common/handle.hpp"
 #include "common/utf.hpp"
-#include "support/child_processes.hpp"
+#include "support/running_processes.hpp"
 #include "support/temp_folder.hpp"
 #include "support/wait_until.hpp"
 
@@ -75,21 +75,6 @@ std::vector<std::string> CapturedBrowser::lines() const
     return lines;
 }
 
-std::string CapturedBrowser::opened() const
-{
-    std::string text;
-    for (const std::string& link : links())
-        text += link + "\n";
-    return text;
-}
-
-std::vector<std::string> CapturedBrowser::links() const
-{
-    std::vector<std::string> links = lines();
-    std::erase_if(links, [](const std::string& line) { return line.starts_with(MARKER); });
-    return links;
-}
-
 bool CapturedBrowser::wait_for(const std::string& link) const
 {
     return wait_until([&] {
@@ -98,11 +83,11 @@ bool CapturedBrowser::wait_for(const std::string& link) const
     });
 }
 
-std::vector<std::string> CapturedBrowser::links_launched_so_far() const
+std::vector<std::string> CapturedBrowser::links_launched_so_far(DWORD asked_by) const
 {
     static std::atomic<int> count { 0 };
-    if (!own_child_processes_ended(L"winebrowser.exe"))
-        return { "<a launch of this process never ended>" };
+    if (!started_processes_ended(asked_by, L"winebrowser.exe"))
+        return { "<a launch never ended>" };
     const std::string marker
         = std::string(MARKER) + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++count);
     ShellExecuteW(nullptr, L"open", to_wide(marker).c_str(), nullptr, nullptr, SW_SHOWNORMAL);

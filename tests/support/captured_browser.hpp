@@ -2,6 +2,8 @@
 
 #include "support/linux_command.hpp"
 
+#include <windows.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,19 +22,18 @@ public:
 
     // False when the launcher could not be redirected.
     bool ready() const { return ready_; }
-    // The links opened so far, one a line.
-    std::string opened() const;
-    std::vector<std::string> links() const;
     // Waits until the link has been opened.
     bool wait_for(const std::string& link) const;
-    // The links of every launch that this process has asked for so far, once
-    // they have reached the browser. A launch is asynchronous and launches may
-    // arrive out of order, so it waits until the launchers that this process
-    // started (winebrowser.exe, which starts the script and ends) have ended,
-    // then opens a marker of its own and waits for it: the marker starts a
-    // launcher of its own, so a script already started cannot arrive after it.
-    // The markers are left out of every list.
-    std::vector<std::string> links_launched_so_far() const;
+    // The links of every launch that this process, or the process named,
+    // has asked for so far, once they have reached the browser. A launch is
+    // asynchronous and launches may arrive out of order, so it waits until the
+    // launchers that the asking process started (winebrowser.exe, which starts
+    // the script and ends) have ended, then opens a marker of its own and waits
+    // for it: the marker starts a launcher of its own, so a script already
+    // started cannot arrive after it. The markers are left out of every list.
+    // Another process must be past its last launch before the call (back in
+    // its message loop, say): a launch it has yet to ask for is not waited for.
+    std::vector<std::string> links_launched_so_far(DWORD asked_by = GetCurrentProcessId()) const;
 
 private:
     // Every line of the file, the markers included.

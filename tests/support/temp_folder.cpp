@@ -1,5 +1,6 @@
 #include "support/temp_folder.hpp"
 
+#include "common/files.hpp"
 #include "common/utf.hpp"
 
 #include <windows.h>
@@ -41,6 +42,12 @@ void make_folder(const std::string& path)
 void write_bytes(const std::string& path, const std::string& bytes)
 {
     std::ofstream(std::filesystem::path(to_wide(path)), std::ios::binary | std::ios::trunc) << bytes;
+}
+
+void make_file(const std::string& path, const std::string& bytes)
+{
+    make_folder(parent_folder(path));
+    write_bytes(path, bytes);
 }
 
 std::string read_bytes(const std::string& path)

@@ -27,6 +27,9 @@ void make_folder(const std::string& path);
 // Writes bytes to a file, replacing it (test set-up only).
 void write_bytes(const std::string& path, const std::string& bytes);
 
+// Writes bytes to a file, its folder made first (test set-up only).
+void make_file(const std::string& path, const std::string& bytes);
+
 // The bytes of a file, or "<missing>" when it cannot be read.
 std::string read_bytes(const std::string& path);
 

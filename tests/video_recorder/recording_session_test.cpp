@@ -9,7 +9,7 @@
 #include "media_probe.hpp"
 #include "overlay/xdotool.hpp"
 #include "stand_in.hpp"
-#include "support/child_processes.hpp"
+#include "support/running_processes.hpp"
 #include "support/temp_folder.hpp"
 #include "support/wait_until.hpp"
 #include "upload/upload_client.hpp"
@@ -134,7 +134,8 @@ void expect_handed_over(const RecordingOutcome& outcome, const std::string& link
     EXPECT_EQ(clipboard_text(), link);
     // Wine hands the clipboard to X a moment after it changed.
     EXPECT_TRUE(wait_until([&] { return linux_clipboard_text() == link; })) << linux_clipboard_text().value_or("none");
-    EXPECT_TRUE(wait_until([&] { return browser.opened() == link + "\n"; })) << browser.opened();
+    // The recording has returned: every launch it asked for has started, a second one too.
+    EXPECT_EQ(browser.links_launched_so_far(), std::vector<std::string> { link });
 }
 
 TEST_F(RecordingSession, EmptyRectangleDoesNothing)
@@ -415,7 +416,8 @@ TEST_F(RecordingSession, ExceptionOutOfTheCaptureClosesTheBarAndRemovesTheFolder
         ASSERT_FALSE(outcome.result.ok());
         EXPECT_EQ(outcome.result.error().text(), "threw: std::bad_alloc");
         EXPECT_TRUE(recording_folders().empty()) << "the recording's folder is left behind";
-        EXPECT_EQ(own_child_processes(L"ffmpeg.exe"), std::vector<DWORD> {}) << "ffmpeg.exe still runs";
+        EXPECT_EQ(started_processes(GetCurrentProcessId(), L"ffmpeg.exe"), std::vector<DWORD> {})
+            << "ffmpeg.exe still runs";
         EXPECT_TRUE(control_bar_gone());
         EXPECT_TRUE(recording_stop.load());
         EXPECT_TRUE(outcome.steps.empty());
