@@ -9,8 +9,6 @@
 #include <gtest/gtest.h>
 #include <mmdeviceapi.h>
 
-#include <cstdio>
-
 namespace frameloft {
 namespace {
 
@@ -37,12 +35,7 @@ bool has_default_endpoint(EDataFlow flow)
 TEST(AudioWithoutServer, NoDeviceTestsPassWhereNoServerCanBeFound)
 {
     const auto run = testing::run_this_program_without_server({ "--gtest_filter=WithoutSoundDevice.*" });
-    std::printf("%s\n", run.output.c_str());
-    ASSERT_TRUE(run.exit_code.has_value()) << "the run without a server did not end";
-    EXPECT_EQ(*run.exit_code, 0);
-    EXPECT_NE(run.output.find("[  PASSED  ] 1 test."), std::string::npos);
-    EXPECT_EQ(run.output.find("[  SKIPPED ]"), std::string::npos);
-    EXPECT_EQ(run.output.find("[  FAILED  ]"), std::string::npos);
+    testing::expect_every_test_passed(run, 1);
 }
 
 // Without a sound server there is no endpoint in either direction.

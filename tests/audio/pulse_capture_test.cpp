@@ -13,7 +13,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -41,13 +40,7 @@ TEST(AudioUnderPulse, SoundTestsPassWithAPrivateServer)
     ASSERT_EQ(server.start(), "");
 
     const auto run = server.run_this_program({ "--gtest_filter=PulseCapture.*" });
-    std::printf("%s\n", run.output.c_str());
-    ASSERT_TRUE(run.exit_code.has_value()) << "the run under the server did not end";
-    EXPECT_EQ(*run.exit_code, 0);
-    // Every test of PulseCapture ran and passed: none skipped, none missing.
-    EXPECT_NE(run.output.find("[  PASSED  ] 9 tests."), std::string::npos);
-    EXPECT_EQ(run.output.find("[  SKIPPED ]"), std::string::npos);
-    EXPECT_EQ(run.output.find("[  FAILED  ]"), std::string::npos);
+    testing::expect_every_test_passed(run, 9);
 }
 
 struct Track {

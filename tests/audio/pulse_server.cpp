@@ -3,10 +3,12 @@
 #include "common/utf.hpp"
 #include "support/linux_command.hpp"
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 
 namespace frameloft::testing {
 
@@ -130,6 +132,17 @@ std::string suspend_sink(const std::string& folder, bool suspended)
 std::string suspend_sink_for(const std::string& folder, double seconds)
 {
     return describe("suspending the sink for a while", run_script({ "gap", folder, std::to_string(seconds) }, 20s));
+}
+
+void expect_every_test_passed(const ProgramRun& run, int count)
+{
+    std::printf("%s\n", run.output.c_str());
+    ASSERT_TRUE(run.exit_code.has_value()) << "the second copy of the program did not end";
+    EXPECT_EQ(*run.exit_code, 0);
+    const std::string passed = "[  PASSED  ] " + std::to_string(count) + (count == 1 ? " test." : " tests.");
+    EXPECT_NE(run.output.find(passed), std::string::npos) << passed;
+    EXPECT_EQ(run.output.find("[  SKIPPED ]"), std::string::npos);
+    EXPECT_EQ(run.output.find("[  FAILED  ]"), std::string::npos);
 }
 
 } // namespace frameloft::testing

@@ -44,6 +44,11 @@ private:
 // found, waits for it to end and returns its exit code and output.
 [[nodiscard]] ProgramRun run_this_program_without_server(const std::vector<std::string>& arguments);
 
+// Shows the output of a second copy of the test program and checks that it
+// ended with every one of its `count` tests passed: none skipped, none
+// failed, none missing.
+void expect_every_test_passed(const ProgramRun& run, int count);
+
 // The server's folder when this program runs under a PulseServer, else "".
 std::string pulse_folder_of_this_run();
 

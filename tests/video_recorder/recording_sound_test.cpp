@@ -30,13 +30,7 @@ TEST(RecordingSound, TestsPassWithAPrivateServer)
     PulseServer server;
     ASSERT_EQ(server.start(), "");
     const auto run = server.run_this_program({ "--gtest_filter=RecordingUnderPulse.*" });
-    std::printf("%s\n", run.output.c_str());
-    ASSERT_TRUE(run.exit_code.has_value()) << "the run under the server did not end";
-    EXPECT_EQ(*run.exit_code, 0);
-    // Every test of RecordingUnderPulse ran and passed: none skipped, none missing.
-    EXPECT_NE(run.output.find("[  PASSED  ] 4 tests."), std::string::npos);
-    EXPECT_EQ(run.output.find("[  SKIPPED ]"), std::string::npos);
-    EXPECT_EQ(run.output.find("[  FAILED  ]"), std::string::npos);
+    expect_every_test_passed(run, 4);
 }
 
 // The private memory that the process has committed. Windows counts it as
