@@ -20,13 +20,15 @@ struct Started {
     UniqueHandle thread;
 };
 
-// CreateProcessW, handing the child this process's inheritable handles or none.
-MakeProcess create_process(BOOL inherit_handles)
+constexpr int START_ATTEMPTS = 3;
+
+// create_process, handing the child this process's inheritable handles or none.
+MakeProcess process_maker(BOOL inherit_handles)
 {
     return [inherit_handles](const wchar_t* application, wchar_t* command_line, DWORD creation_flags,
                const wchar_t* current_folder, STARTUPINFOW& startup, PROCESS_INFORMATION& started) {
-        return CreateProcessW(application, command_line, nullptr, nullptr, inherit_handles, creation_flags, nullptr,
-            current_folder, &startup, &started);
+        return create_process(
+            application, command_line, inherit_handles, creation_flags, current_folder, startup, started);
     };
 }
 
@@ -51,10 +53,22 @@ std::optional<Started> start_plain(const MakeProcess& make, const std::string& p
     DWORD creation_flags, const std::string& folder)
 {
     STARTUPINFOW startup { .cb = sizeof(STARTUPINFOW) };
-    return start(make ? make : create_process(FALSE), program, command_line, creation_flags, startup, folder);
+    return start(make ? make : process_maker(FALSE), program, command_line, creation_flags, startup, folder);
 }
 
 } // namespace
+
+BOOL create_process(const wchar_t* application, wchar_t* command_line, BOOL inherit_handles, DWORD creation_flags,
+    const wchar_t* current_folder, STARTUPINFOW& startup, PROCESS_INFORMATION& started, void* environment)
+{
+    for (int attempt = 1;; ++attempt) {
+        if (CreateProcessW(application, command_line, nullptr, nullptr, inherit_handles, creation_flags, environment,
+                current_folder, &startup, &started))
+            return TRUE;
+        if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == START_ATTEMPTS)
+            return FALSE;
+    }
+}
 
 std::optional<uint32_t> run_hidden_and_wait(
     const std::string& program, const std::string& command_line, const std::string& working_folder)
@@ -67,7 +81,7 @@ std::optional<uint32_t> run_hidden_and_wait(
     startup.hStdInput = input.get();
     startup.hStdOutput = output.get();
     startup.hStdError = output.get();
-    const auto child = start(create_process(TRUE), program, command_line, CREATE_NO_WINDOW, startup, working_folder);
+    const auto child = start(process_maker(TRUE), program, command_line, CREATE_NO_WINDOW, startup, working_folder);
     if (!child)
         return std::nullopt;
     WaitForSingleObject(child->process.get(), INFINITE);

@@ -23,6 +23,13 @@ namespace frameloft {
 using MakeProcess = std::function<BOOL(const wchar_t* application, wchar_t* command_line, DWORD creation_flags,
     const wchar_t* current_folder, STARTUPINFOW& startup, PROCESS_INFORMATION& started)>;
 
+// CreateProcessW, tried again when the new process ended while it was being
+// set up (ERROR_INTERNAL_ERROR): Wine answers so now and then on a busy
+// machine, and the same start made again succeeds. Every CreateProcessW start
+// of this system goes through it.
+BOOL create_process(const wchar_t* application, wchar_t* command_line, BOOL inherit_handles, DWORD creation_flags,
+    const wchar_t* current_folder, STARTUPINFOW& startup, PROCESS_INFORMATION& started, void* environment = nullptr);
+
 // Runs a program without a console window, with an empty standard input and its
 // output thrown away, and waits for it. Returns its exit code, or nullopt when
 // it could not be started.

@@ -1,5 +1,6 @@
 #include "ipc/spawn_daemon.hpp"
 
+#include "common/child_process.hpp"
 #include "common/files.hpp"
 #include "common/handle.hpp"
 #include "common/utf.hpp"
@@ -15,8 +16,7 @@ void spawn_daemon(const std::string& program)
     STARTUPINFOW startup {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION started {};
-    if (!CreateProcessW(path.c_str(), command_line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-            &startup, &started))
+    if (!create_process(path.c_str(), command_line.data(), FALSE, CREATE_NO_WINDOW, nullptr, startup, started))
         return;
     const UniqueHandle process(started.hProcess);
     const UniqueHandle thread(started.hThread);

@@ -1,5 +1,6 @@
 #include "video_encoder/piped_process.hpp"
 
+#include "common/child_process.hpp"
 #include "common/command_line.hpp"
 #include "common/utf.hpp"
 #include "common/win_error.hpp"
@@ -174,8 +175,7 @@ Result<SpawnedProcess> spawn_piped_process(
     const std::wstring application = to_wide(program);
     std::wstring command_line = to_wide(join_command_line(program, arguments));
     PROCESS_INFORMATION started {};
-    if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-            nullptr, &startup, &started))
+    if (!create_process(application.c_str(), command_line.data(), TRUE, CREATE_NO_WINDOW, nullptr, startup, started))
         return last_error();
     SpawnedProcess spawned;
     spawned.child.process.reset(started.hProcess);

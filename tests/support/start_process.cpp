@@ -1,5 +1,6 @@
 #include "support/start_process.hpp"
 
+#include "common/child_process.hpp"
 #include "common/utf.hpp"
 #include "common/win_error.hpp"
 
@@ -21,9 +22,9 @@ Result<StartedProcess> start_process(
     }
     const DWORD flags = options.creation_flags | (environment.empty() ? 0 : CREATE_UNICODE_ENVIRONMENT);
     PROCESS_INFORMATION started {};
-    if (!CreateProcessW(application.empty() ? nullptr : application.c_str(), line.data(), nullptr, nullptr,
-            options.inherit_handles, flags, environment.empty() ? nullptr : environment.data(),
-            folder.empty() ? nullptr : folder.c_str(), &startup, &started))
+    if (!create_process(application.empty() ? nullptr : application.c_str(), line.data(), options.inherit_handles,
+            flags, folder.empty() ? nullptr : folder.c_str(), startup, started,
+            environment.empty() ? nullptr : environment.data()))
         return last_error().context("cannot start " + (program.empty() ? command_line : program));
     return StartedProcess { UniqueHandle(started.hProcess), UniqueHandle(started.hThread), started.dwProcessId };
 }
