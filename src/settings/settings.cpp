@@ -19,15 +19,19 @@ std::string settings_path()
 AppSettings load_settings()
 {
     const std::string path = settings_path();
-    if (path_exists(path)) {
-        if (auto text = read_file(path)) {
-            if (auto settings = parse_settings(*text))
-                return *settings;
-        }
+    if (!path_exists(path)) {
+        const AppSettings defaults;
+        (void)save_settings(defaults);
+        return defaults;
     }
-    const AppSettings defaults;
-    (void)save_settings(defaults);
-    return defaults;
+    // A file that cannot be read now may be held by another program or be one
+    // hand edit away from readable: it keeps the user's hotkeys, so it stays
+    // until the settings program saves over it.
+    if (auto text = read_file(path)) {
+        if (auto settings = parse_settings(*text))
+            return *settings;
+    }
+    return AppSettings {};
 }
 
 Result<void> save_settings(const AppSettings& settings)

@@ -47,8 +47,8 @@ HotkeySettings default_hotkeys();
 // program's folder.
 std::string settings_path();
 
-// Never fails: a missing or unreadable file is replaced by the default
-// document, and the defaults are returned.
+// Never fails: a missing file is written with the default document; a file
+// that cannot be read or parsed is left as it is. Both give the defaults.
 AppSettings load_settings();
 
 Result<void> save_settings(const AppSettings& settings);

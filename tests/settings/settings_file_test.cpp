@@ -1,5 +1,7 @@
 #include "settings/settings.hpp"
 
+#include "common/handle.hpp"
+#include "common/utf.hpp"
 #include "settings/settings_json.hpp"
 #include "support/app_data.hpp"
 
@@ -25,13 +27,35 @@ TEST_F(SettingsFile, MissingFileIsCreatedWithTheDefaultDocument)
     EXPECT_EQ(read_bytes(path()), format_settings(AppSettings {}));
 }
 
-TEST_F(SettingsFile, UnreadableFilesAreReplacedByTheDefaultDocument)
+struct UnreadableCase {
+    const char* what;
+    std::string bytes;
+    bool held_open = false; // by another program that shares no reading
+};
+
+TEST_F(SettingsFile, UnreadableFilesGiveTheDefaultsAndAreLeftAsTheyAre)
 {
-    for (const std::string bad :
-        { "{\"general\": {}, \"general\": {}}", "\xEF\xBB\xBF{}", "{\"x\": \"\xc3\"}", "{} x" }) {
-        write_bytes(path(), bad);
-        EXPECT_EQ(load_settings(), AppSettings {});
-        EXPECT_EQ(read_bytes(path()), format_settings(AppSettings {}));
+    const std::string hotkeys = "{\"hotkeys\": {\"screenshot\": \"F2\", \"video\": \"F3\"}}";
+    const UnreadableCase cases[] = {
+        { "a section twice", "{\"general\": {}, \"general\": {}}" },
+        { "a UTF-8 byte-order mark", "\xEF\xBB\xBF" + hotkeys },
+        { "bytes that are not UTF-8", "{\"x\": \"\xc3\"}" },
+        { "a text after the value", "{} x" },
+        { "a comma before a closing brace", "{\"hotkeys\": {\"screenshot\": \"F2\",}}" },
+        { "held open", hotkeys, true },
+    };
+    for (const UnreadableCase& c : cases) {
+        write_bytes(path(), c.bytes);
+        {
+            UniqueFile holder;
+            if (c.held_open) {
+                holder.reset(CreateFileW(to_wide(path()).c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                ASSERT_TRUE(holder) << c.what;
+            }
+            EXPECT_EQ(load_settings(), AppSettings {}) << c.what;
+        }
+        EXPECT_EQ(read_bytes(path()), c.bytes) << c.what;
     }
 }
 
