@@ -1,4 +1,5 @@
 #include "common/files.hpp"
+#include "common/handle.hpp"
 #include "common/utf.hpp"
 #include "config/config.hpp"
 #include "config/config_toml.hpp"
@@ -71,9 +72,6 @@ TEST(SaveAndClose, WritesBothFilesFromTheControls)
             L"whatever + text", { "http://127.0.0.1:9/api", "a b" },
             expected_settings(
                 { true, true, true, "lossless" }, { "1280x720", 60, true, false }, { "Alt + F9", "whatever + text" }) },
-        { "broken config.toml gets the default endpoint", "api_key = \"only a key\"\n", "{}", L"k2", L"Ctrl + J",
-            L"Ctrl + PrintScreen", { DEFAULT_API_ENDPOINT, "k2" },
-            expected_settings({}, {}, { "Ctrl + J", "Ctrl + PrintScreen" }) },
         { "empty key", "api_endpoint = \"e\"\napi_key = \"old\"\n", "{}", L"", L"PrintScreen", L"Ctrl + PrintScreen",
             { "e", "" }, expected_settings({}, {}) },
         { "clipboard off in the file stays off", "api_endpoint = \"e\"\napi_key = \"k\"\n", clipboard_off_json, L"k",
@@ -205,29 +203,63 @@ HWND box_before_end(const SettingsProcess& program)
     return box;
 }
 
+std::string utf16_file(const std::string& text)
+{
+    std::string bytes = "\xFF\xFE";
+    for (const char c : text)
+        bytes += { c, '\0' };
+    return bytes;
+}
+
 struct FailureCase {
     const char* what;
-    bool config_unwritable;
+    std::string config_toml;
+    bool config_held; // open in another program that shares only reading
     bool settings_unwritable;
+    std::string config_after; // config.toml's bytes after the save
     std::string text; // the box's whole text; {config} stands for config.toml's path
 };
 
 TEST(SaveAndClose, ShowsTheFirstFailureInOneBoxAndThenTellsTheDaemon)
 {
-    // "Access denied." is Wine's text for error 5.
+    const std::string config = "api_endpoint = \"http://127.0.0.1:9/api\"\napi_key = \"\"\n";
+    const std::string config_with_key = "api_endpoint = \"http://127.0.0.1:9/api\"\napi_key = \"key\"\n";
+    const std::string parse_failure = "Failed to save config.toml:\nFailed to parse config.toml. Ensure it contains "
+                                      "api_endpoint and api_key.: ";
+    const std::string invalid_escape = "api_endpoint = \"http://127.0.0.1:9/api\"\napi_key = \"ab\\q\"\n";
+    const std::string unquoted_key = "api_endpoint = \"http://127.0.0.1:9/api\"\napi_key = abc\n";
+    // "Access denied." is Wine's text for error 5, which it also gives for a
+    // file that is held open.
     const FailureCase cases[] = {
-        { "both files unwritable: config.toml's failure alone", true, true,
+        { "both files unwritable: config.toml's failure alone", config, true, true, config,
             "Failed to save config.toml:\nFailed to write config file to {config}: Access denied. (os error 5)" },
-        { "settings.json alone unwritable: the system's text without context", false, true,
+        { "settings.json alone unwritable: the system's text without context", config, false, true, config_with_key,
             "Failed to save settings.json:\nAccess denied. (os error 5)" },
+        // A config.toml that does not load is not saved over, so that its
+        // endpoint stays; settings.json is saved all the same.
+        { "config.toml without api_endpoint", "api_key = \"only a key\"\n", false, false, "api_key = \"only a key\"\n",
+            parse_failure + "missing field `api_endpoint`" },
+        { "config.toml with an invalid escape", invalid_escape, false, false, invalid_escape,
+            parse_failure + "Error while parsing string: unknown escape sequence '\\q' at line 2, column 15" },
+        { "config.toml with an unquoted key", unquoted_key, false, false, unquoted_key,
+            parse_failure + "Error while parsing value: could not determine value type at line 2, column 11" },
+        { "config.toml saved as UTF-16", utf16_file(config), false, false, utf16_file(config),
+            "Failed to save config.toml:\nFailed to read config file at {config}: stream did not contain valid UTF-8" },
     };
     for (const FailureCase& c : cases) {
         SettingsProcess program;
-        // Folders in the files' places can be neither read nor replaced.
-        if (c.config_unwritable)
-            make_folder(program.config_file("config.toml"));
+        write_bytes(program.config_file("config.toml"), c.config_toml);
+        UniqueFile holder;
+        if (c.config_held) {
+            holder.reset(CreateFileW(to_wide(program.config_file("config.toml")).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            ASSERT_TRUE(holder) << c.what;
+        }
+        // A folder in the file's place can be neither read nor replaced.
         if (c.settings_unwritable)
             make_folder(program.config_file("settings.json"));
+        else
+            write_bytes(program.config_file("settings.json"), "{}");
         const std::string log = program.program_folder() + "\\daemon.log";
         const PeerProcess daemon = PeerProcess::started_ready("daemon-same", log);
         ASSERT_TRUE(daemon.ready()) << c.what;
@@ -249,9 +281,10 @@ TEST(SaveAndClose, ShowsTheFirstFailureInOneBoxAndThenTellsTheDaemon)
         EXPECT_EQ(program.wait_exit(), 0u) << c.what;
         EXPECT_EQ(log_up_to_marker(log), (std::vector<std::string> { "command 3", "command 4", "command 3" }))
             << c.what;
-        if (!c.config_unwritable) {
-            const auto config = parse_config(read_bytes(program.config_file("config.toml")));
-            EXPECT_TRUE(config && config->api_key == "key") << c.what;
+        holder.reset();
+        EXPECT_EQ(read_bytes(program.config_file("config.toml")), c.config_after) << c.what;
+        if (!c.settings_unwritable) {
+            EXPECT_EQ(read_bytes(program.config_file("settings.json")), format_settings(AppSettings {})) << c.what;
         }
     }
 }

@@ -60,12 +60,16 @@ std::vector<HWND> take(std::vector<HWND>& list)
     return std::exchange(list, {});
 }
 
+// A config.toml that does not load is not saved over: the default record would
+// replace the user's api_endpoint, and the key would go to the built-in
+// service.
 std::optional<std::string> save_api_key(const std::string& key)
 {
-    Result<Config> loaded = load_config();
-    Config config = loaded ? std::move(loaded).value() : default_config(loaded.error());
-    config.api_key = key;
-    const Result<void> saved = save_config(config);
+    Result<Config> config = load_config();
+    if (!config)
+        return "Failed to save config.toml:\n" + config.error().text();
+    config->api_key = key;
+    const Result<void> saved = save_config(*config);
     if (!saved)
         return "Failed to save config.toml:\n" + saved.error().text();
     return std::nullopt;
