@@ -44,10 +44,10 @@ void frame(HDC dc, RECT rectangle, COLORREF colour)
 }
 
 // A 4-pixel border: one black pixel outside the rectangle, two cyan and one black inside.
-void paint_frame(HDC dc, RECT r)
+void paint_frame(HDC dc, const Box& r)
 {
     frame(dc, { r.left - 1, r.top - 1, r.right + 1, r.bottom + 1 }, black);
-    frame(dc, r, cyan);
+    frame(dc, { r.left, r.top, r.right, r.bottom }, cyan);
     frame(dc, { r.left + 1, r.top + 1, r.right - 1, r.bottom - 1 }, cyan);
     frame(dc, { r.left + 2, r.top + 2, r.right - 2, r.bottom - 2 }, black);
 }
@@ -97,10 +97,10 @@ void paint_overlay(HWND window, const OverlayState& state)
     fill(dc, { 0, 0, screen.width, screen.height }, black);
 
     if (const std::optional<Box> box = frame_box(state.selection)) {
-        paint_frame(dc, { box->left - screen.x, box->top - screen.y, box->right - screen.x, box->bottom - screen.y });
+        paint_frame(dc, client_box(*box, screen));
         if (const auto* selected = std::get_if<Selected>(&state.selection)) {
-            const Box toolbar = toolbar_box(*selected, screen);
-            paint_toolbar(dc, toolbar.left - screen.x, toolbar.top - screen.y, state.hover);
+            const Box toolbar = client_box(toolbar_box(*selected, screen), screen);
+            paint_toolbar(dc, toolbar.left, toolbar.top, state.hover);
         }
     }
 }

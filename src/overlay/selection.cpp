@@ -43,6 +43,11 @@ std::optional<Box> frame_box(const SelectionState& selection)
     return std::nullopt;
 }
 
+Box client_box(const Box& box, const VirtualScreen& screen)
+{
+    return { box.left - screen.x, box.top - screen.y, box.right - screen.x, box.bottom - screen.y };
+}
+
 bool finish_drag(OverlayState& state, CaptureMode mode)
 {
     const auto* drag = std::get_if<Dragging>(&state.selection);

@@ -83,6 +83,11 @@ struct VirtualScreen {
 // The rectangle to frame, in virtual-screen pixels; none while idle.
 [[nodiscard]] std::optional<Box> frame_box(const SelectionState& selection);
 
+// A box in virtual-screen pixels moved into the overlay window, whose client
+// area starts at the virtual screen's top-left corner (left of or above the
+// primary monitor's origin when a monitor lies there).
+[[nodiscard]] Box client_box(const Box& box, const VirtualScreen& screen);
+
 // The mouse-up step: true when the overlay is finished (its result is stored).
 [[nodiscard]] bool finish_drag(OverlayState& state, CaptureMode mode);
 

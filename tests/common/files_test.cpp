@@ -1,9 +1,12 @@
 #include "common/files.hpp"
 
+#include "common/handle.hpp"
 #include "common/utf.hpp"
 #include "support/temp_folder.hpp"
 
 #include <gtest/gtest.h>
+
+#include <windows.h>
 
 #include <filesystem>
 
@@ -26,19 +29,34 @@ TEST(Files, JoinPutsOneSeparatorBetweenTheParts)
     EXPECT_EQ(parent_folder("b.exe"), "");
 }
 
-TEST(Files, AtomicWriteReplacesTheWholeFileAndLeavesNoTemporary)
+// A reader that shares reading and writing but not deletion lets the file be
+// written in place but not renamed over: only a write that goes through a
+// temporary file keeps the old bytes whole then.
+TEST(Files, AtomicWriteReplacesTheWholeFileOrNothingAndLeavesNoTemporary)
 {
-    TempFolder folder;
-    const std::string target = folder / "caf\xc3\xa9.json";
-    testing::write_bytes(target, std::string(1000, 'o'));
-    ASSERT_TRUE(write_file_atomic(target, "new"));
-    EXPECT_EQ(testing::read_bytes(target), "new");
-    auto read = read_file(target);
-    ASSERT_TRUE(read);
-    EXPECT_EQ(*read, "new");
+    for (const bool held : { false, true }) {
+        TempFolder folder;
+        const std::string target = folder / "caf\xc3\xa9.json";
+        const std::string before = "the previous bytes, longer than the new";
+        testing::write_bytes(target, before);
+        UniqueFile reader;
+        if (held) {
+            reader.reset(CreateFileW(to_wide(target).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            ASSERT_TRUE(reader);
+        }
+        const auto written = write_file_atomic(target, "new");
+        reader.reset();
+        EXPECT_EQ(static_cast<bool>(written), !held);
+        const std::string after = held ? before : "new";
+        EXPECT_EQ(testing::read_bytes(target), after) << "held: " << held;
+        auto read = read_file(target);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(*read, after);
 
-    const std::filesystem::directory_iterator entries(to_wide(folder.path()));
-    EXPECT_EQ(std::distance(begin(entries), end(entries)), 1);
+        const std::filesystem::directory_iterator entries(to_wide(folder.path()));
+        EXPECT_EQ(std::distance(begin(entries), end(entries)), 1) << "held: " << held;
+    }
 }
 
 TEST(Files, OnlyARegularFileIsOneButAFolderExistsToo)

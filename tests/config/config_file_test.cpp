@@ -1,5 +1,6 @@
 #include "config/config.hpp"
 
+#include "common/handle.hpp"
 #include "common/utf.hpp"
 #include "support/app_data.hpp"
 
@@ -78,11 +79,13 @@ TEST_F(ConfigFile, AFailedReplaceLeavesThePreviousFileByteIdentical)
 {
     const std::string before = "api_endpoint = \"old\"\napi_key = \"old\"\n";
     write_bytes(path(), before);
-    // Another program holding the file open without sharing makes the replace fail.
-    HANDLE held = CreateFileW(to_wide(path()).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    // Another program reading the file, sharing reading and writing but not
+    // deletion: the file could be written in place, but not replaced by a rename.
+    UniqueFile held(CreateFileW(to_wide(path()).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(held);
     auto saved = save_config(Config { "new", "new" });
-    CloseHandle(held);
+    held.reset();
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error().top(), "Failed to write config file to " + path());
     EXPECT_EQ(read_bytes(path()), before);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 namespace frameloft {
 namespace {
@@ -83,8 +84,9 @@ TEST_F(ConfigDir, EmptyAppDataIsRelativeToTheCurrentFolder)
 }
 
 // Runs a copy of this program from a folder that holds a settings.json and a
-// config.toml; the copy loads both and answers through its exit code.
-TEST_F(ConfigDir, FilesBesideTheProgramAreCopiedInOnFirstLookup)
+// config.toml; the copy loads both and answers through its exit code. A file
+// that the configuration folder already holds is the user's own and stays.
+TEST_F(ConfigDir, FilesBesideTheProgramAreCopiedInOnlyWhenTheFolderHasNone)
 {
     testing::TempFolder program;
     const std::string exe = program / "config_dir_probe.exe";
@@ -94,17 +96,38 @@ TEST_F(ConfigDir, FilesBesideTheProgramAreCopiedInOnFirstLookup)
     write_bytes(program / "settings.json", settings);
     write_bytes(program / "config.toml", config);
 
-    const auto started
-        = testing::start_process(exe, "\"" + exe + "\" --copy-over-probe", { .creation_flags = CREATE_NO_WINDOW });
-    ASSERT_TRUE(started) << started.error().text();
-    ASSERT_EQ(WaitForSingleObject(started->process.get(), 60000), WAIT_OBJECT_0);
-    DWORD code = 0;
-    GetExitCodeProcess(started->process.get(), &code);
-    EXPECT_EQ(code, 3u) << "1: settings read from the copy, 2: config read from the copy";
+    struct Case {
+        const char* what;
+        std::optional<std::string> own_settings;
+        std::optional<std::string> own_config;
+        DWORD code;
+    };
+    const Case cases[] = {
+        { "none in the folder", std::nullopt, std::nullopt, 3 },
+        { "the user's own in the folder", "{\"general\": {\"play_sound\": true}}",
+            "api_endpoint = \"https://h/api\"\napi_key = \"own\"\n", 0 },
+    };
+    for (const Case& c : cases) {
+        for (const char* name : { "settings.json", "config.toml" })
+            DeleteFileW(to_wide(restore.file(name)).c_str());
+        if (c.own_settings)
+            write_bytes(restore.file("settings.json"), *c.own_settings);
+        if (c.own_config)
+            write_bytes(restore.file("config.toml"), *c.own_config);
 
-    EXPECT_EQ(read_bytes(restore.file("settings.json")), settings);
-    EXPECT_EQ(read_bytes(restore.file("config.toml")), config);
-    EXPECT_EQ(read_bytes(program / "settings.json"), settings) << "the file beside the program stays";
+        const auto started
+            = testing::start_process(exe, "\"" + exe + "\" --copy-over-probe", { .creation_flags = CREATE_NO_WINDOW });
+        ASSERT_TRUE(started) << started.error().text();
+        ASSERT_EQ(WaitForSingleObject(started->process.get(), 60000), WAIT_OBJECT_0);
+        DWORD code = 0;
+        GetExitCodeProcess(started->process.get(), &code);
+        EXPECT_EQ(code, c.code) << c.what << "; 1: settings read from the copy, 2: config read from the copy";
+
+        EXPECT_EQ(read_bytes(restore.file("settings.json")), c.own_settings.value_or(settings)) << c.what;
+        EXPECT_EQ(read_bytes(restore.file("config.toml")), c.own_config.value_or(config)) << c.what;
+        EXPECT_EQ(read_bytes(program / "settings.json"), settings) << "the file beside the program stays";
+        EXPECT_EQ(read_bytes(program / "config.toml"), config) << "the file beside the program stays";
+    }
 }
 
 int copy_over_probe()

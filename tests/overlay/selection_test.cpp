@@ -2,7 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace frameloft {
+
+// A failure shows a box by its edges.
+void PrintTo(const Box& box, std::ostream* out)
+{
+    *out << "{ " << box.left << ", " << box.top << ", " << box.right << ", " << box.bottom << " }";
+}
+
 namespace {
 
 TEST(ToolbarPlacement, FollowsTheRectangleAndStaysInsideTheScreen)
@@ -109,6 +118,31 @@ TEST(FrameBox, SpansBothDragPointsWhateverTheirOrder)
     EXPECT_EQ(frame_box(Dragging { 50, 10, 20, 40 }), (Box { 20, 10, 50, 40 }));
     EXPECT_EQ(frame_box(Selected { -30, 5, 10, 20 }), (Box { -30, 5, -20, 25 }));
     EXPECT_EQ(frame_box(Idle {}), std::nullopt);
+}
+
+// The window's client area starts at the virtual screen's top-left corner, so a
+// point on a monitor left of or above the primary one lies at a positive offset in it.
+TEST(ClientBox, MovesByTheVirtualScreensOrigin)
+{
+    // A 1920 x 1080 monitor left of a 1280 x 1024 primary, 200 pixels higher.
+    const VirtualScreen left_and_higher { -1920, -200, 3200, 1224 };
+    const VirtualScreen primary { 0, 0, 1280, 800 };
+    struct Case {
+        const char* what;
+        VirtualScreen screen;
+        Box in_screen;
+        Box in_window;
+    };
+    const Case cases[] = {
+        { "top-left corner of the left monitor", left_and_higher, { -1920, -200, -1900, -180 }, { 0, 0, 20, 20 } },
+        { "across both monitors", left_and_higher, { -10, -10, 10, 10 }, { 1910, 190, 1930, 210 } },
+        { "on the primary", left_and_higher, { 100, 50, 300, 250 }, { 2020, 250, 2220, 450 } },
+        { "toolbar kept inside the left monitor's edge", left_and_higher,
+            toolbar_box(Selected { -1920, 100, 50, 50 }, left_and_higher), { 10, 360, 270, 400 } },
+        { "primary alone: unchanged", primary, { 100, 50, 300, 250 }, { 100, 50, 300, 250 } },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(client_box(c.in_screen, c.screen), c.in_window) << c.what;
 }
 
 } // namespace
