@@ -4,6 +4,7 @@
 
 #include "common/files.hpp"
 #include "common/handle.hpp"
+#include "common/scope_exit.hpp"
 #include "common/utf.hpp"
 #include "common/win_error.hpp"
 #include "config/config.hpp"
@@ -11,6 +12,7 @@
 #include "settings/settings_json.hpp"
 #include "support/app_data.hpp"
 #include "support/internet_settings.hpp"
+#include "support/linux_command.hpp"
 #include "support/real_ffmpeg.hpp"
 #include "support/temp_folder.hpp"
 #include "support/wait_until.hpp"
@@ -319,6 +321,134 @@ TEST_F(InstallerTest, EveryFileWrittenIsMadeAnewWhateverWasThere)
     for (const char* program :
         { "frameloft.exe", "frameloft-video.exe", "frameloft-settings.exe", "uninstall.exe", "ffmpeg.exe" })
         EXPECT_TRUE(only_trusted_can_change(read_named_security(installed(program)).get(), Guarded::File)) << program;
+}
+
+// The names in the program folder, sorted.
+std::vector<std::string> program_folder_names()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(to_wide(INSTALL_DIR))))
+        names.push_back(to_utf8(entry.path().filename().wstring()));
+    std::ranges::sort(names);
+    return names;
+}
+
+// What a user left in the program folder while older versions let every user
+// change it: an update removes it all, whatever it is, and keeps only the
+// program files and ffmpeg.exe, however its name is written.
+TEST_F(InstallerTest, AnUpdateRemovesEverythingElseFromTheProgramFolder)
+{
+    struct Planted {
+        std::string path; // in the program folder; a folder when it ends with "\\"
+        DWORD attributes;
+    };
+    const Planted planted[] = {
+        { "VERSION.dll", 0 },
+        { "config.toml", 0 },
+        { "settings.json", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM },
+        { "old\\bin\\bcrypt.dll", 0 },
+        { "empty\\", 0 },
+        { "CRYPT32.dll", FILE_ATTRIBUTE_READONLY },
+        { "kept by hand\\WINMM.dll", FILE_ATTRIBUTE_READONLY },
+    };
+    // No shortcuts to make, so that the installation is quick.
+    std::filesystem::remove_all(std::filesystem::path(to_wide(root / "profile\\Desktop")));
+    const ScopedVariable no_program_data(L"ProgramData", std::nullopt);
+    // A read-only file that stays would keep the program folder from being
+    // removed after the test.
+    const ScopeExit writable([&] {
+        for (const Planted& entry : planted)
+            SetFileAttributesW(to_wide(installed(entry.path)).c_str(), FILE_ATTRIBUTE_NORMAL);
+    });
+    std::filesystem::create_directories(std::filesystem::path(to_wide(INSTALL_DIR)));
+    std::filesystem::copy_file(to_wide(REAL_FFMPEG), to_wide(installed("FFMPEG.EXE")));
+    for (const Planted& entry : planted) {
+        const std::string path = installed(entry.path);
+        if (entry.path.ends_with('\\'))
+            make_folder(path);
+        else
+            make_file(path, "the user's own");
+        if (entry.attributes) {
+            ASSERT_TRUE(SetFileAttributesW(to_wide(path).c_str(), entry.attributes)) << entry.path;
+            ASSERT_EQ(GetFileAttributesW(to_wide(path).c_str()) & entry.attributes, entry.attributes) << entry.path;
+        }
+    }
+
+    run_installer({ "--update" }, environment());
+
+    EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+    EXPECT_EQ(program_folder_names(),
+        (std::vector<std::string> {
+            "FFMPEG.EXE", "frameloft-settings.exe", "frameloft-video.exe", "frameloft.exe", "uninstall.exe" }));
+    EXPECT_TRUE(service->requests().empty()) << "the checked ffmpeg.exe is kept";
+    EXPECT_EQ(events, (std::vector<std::string> { start("desktop user", "frameloft.exe", " --daemon") }));
+}
+
+const std::string NOT_REMOVED
+    = "Installation failed:\nA file or folder left in the program folder could not be removed: ";
+
+// An entry that cannot be removed fails the installation, named with the
+// system's reason, before any program file is written; nothing is started.
+TEST_F(InstallerTest, AnEntryThatCannotBeRemovedFailsTheInstallation)
+{
+    make_file(installed("old\\held.dll"), "the user's own");
+    const UniqueFile held(CreateFileW(to_wide(installed("old\\held.dll")).c_str(), GENERIC_READ,
+        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
+
+    run_installer({ "--update" }, environment());
+
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(
+        boxes[0].text, NOT_REMOVED + installed("old\\held.dll") + ": " + system_error(ERROR_SHARING_VIOLATION).text());
+    EXPECT_EQ(boxes[0].style, static_cast<unsigned>(MB_ICONERROR));
+    EXPECT_EQ(events, (std::vector<std::string> { "box Frameloft Setup Error" }));
+    EXPECT_FALSE(path_exists(installed("frameloft.exe")));
+}
+
+// The Linux path that Wine gives a Windows path whose folder exists; none
+// outside Wine.
+std::optional<std::string> linux_path_of(const std::string& path)
+{
+    using Mapping = char*(CDECL*)(const wchar_t*);
+    const auto mapping = reinterpret_cast<Mapping>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    char* mapped = mapping ? mapping(to_wide(path).c_str()) : nullptr;
+    if (!mapped)
+        return std::nullopt;
+    std::string linux_path(mapped);
+    HeapFree(GetProcessHeap(), 0, mapped);
+    return linux_path;
+}
+
+// A link to a folder elsewhere is never followed: the folder that it leads to
+// and what that holds stay. Wine shows a Linux link to a folder as a reparse
+// point but removes it only through the folder it leads to (measured under
+// Wine 8: RemoveDirectoryW answers "The directory is not empty" while that
+// folder holds anything, and removes that folder, not the link, when it is
+// empty), so here the installation fails, naming the link; Windows removes
+// the link itself.
+TEST_F(InstallerTest, ALinkInTheProgramFolderIsNeverFollowed)
+{
+    std::filesystem::create_directories(std::filesystem::path(to_wide(INSTALL_DIR)));
+    const std::string link = installed("linked");
+    const std::optional<std::string> link_on_linux = linux_path_of(link);
+    if (!link_on_linux)
+        GTEST_SKIP() << "the link is made through Linux, which only Wine shows";
+    const testing::LinuxFolder elsewhere;
+    make_file(elsewhere.windows_path("the user's folder\\VERSION.dll"), "the user's own");
+    const auto made = testing::run_linux({ "ln", "-s", elsewhere.unix_path("the user's folder"), *link_on_linux });
+    ASSERT_TRUE(made && made->exit_code == 0) << (made ? made->output : "ln did not run");
+    // Removing the program folder would otherwise go on through the link.
+    const ScopeExit unlink([&] { (void)testing::run_linux({ "rm", "-f", *link_on_linux }); });
+    ASSERT_TRUE(GetFileAttributesW(to_wide(link).c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+
+    run_installer({ "--update" }, environment());
+
+    EXPECT_EQ(read_bytes(elsewhere.windows_path("the user's folder\\VERSION.dll")), "the user's own");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, NOT_REMOVED + link + ": " + system_error(ERROR_DIR_NOT_EMPTY).text());
+    EXPECT_EQ(events, (std::vector<std::string> { "box Frameloft Setup Error" }));
 }
 
 // The read-back finds rights that let others change the folder or a kept

@@ -13,6 +13,7 @@
 #include "fresh_file.hpp"
 #include "install_ffmpeg.hpp"
 #include "installer_texts.hpp"
+#include "keep_only_named.hpp"
 #include "powershell/desktop_dirs.hpp"
 #include "powershell/run_powershell.hpp"
 #include "settings/settings_json.hpp"
@@ -149,14 +150,24 @@ InstallerRole installer_role(const std::vector<std::string>& arguments)
 namespace {
 
 // Creates the program folder and takes it back from users before anything is
-// written into it, keeps only an ffmpeg.exe that the download would place
-// there, and reads back that no one but the administrators can change the
-// folder or what it keeps. True when ffmpeg.exe is kept.
-Result<bool> prepare_program_folder(const SecurityLookup& security_of)
+// written into it, removes everything in it but the program files and an
+// ffmpeg.exe that the download would place there, and reads back that no one
+// but the administrators can change the folder or what it keeps. True when
+// ffmpeg.exe is kept.
+Result<bool> prepare_program_folder(const std::array<ProgramImage, 4>& programs, const SecurityLookup& security_of)
 {
     if (const auto failure = create_folder_with_parents(std::string(INSTALL_DIR)))
         return system_error(*failure);
     take_back_program_folder();
+    // What a user left there while older versions let every user change the
+    // folder would act for them in everyone's session: a DLL that ffmpeg.exe
+    // loads from its own folder before the system's, a config.toml or
+    // settings.json copied into a new user's configuration.
+    std::vector<std::string_view> names { "ffmpeg.exe" };
+    for (const ProgramImage& image : programs)
+        names.push_back(image.file_name);
+    if (Result<void> cleared = keep_only_named(std::string(INSTALL_DIR), names); !cleared)
+        return std::move(cleared).error();
     Result<bool> ffmpeg_kept = keep_only_expected_ffmpeg(std::string(INSTALL_DIR));
     if (!ffmpeg_kept)
         return ffmpeg_kept;
@@ -176,7 +187,7 @@ Result<void> install_steps(const InstallerEnvironment& environment)
 {
     stop_running_programs();
     Sleep(STOP_SETTLE_MS);
-    Result<bool> ffmpeg_kept = prepare_program_folder(environment.security_of);
+    Result<bool> ffmpeg_kept = prepare_program_folder(environment.programs, environment.security_of);
     if (!ffmpeg_kept)
         return std::move(ffmpeg_kept).error();
     if (Result<void> written = write_programs(environment.programs); !written)
