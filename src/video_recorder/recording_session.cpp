@@ -120,7 +120,9 @@ private:
 
         capture_loop(frame_zero);
         const auto [system_track, mic_track] = end_capture();
-        if (frame_count_ == 0)
+        // Frames grabbed that the encoder never took are a failed encoding,
+        // which finishing reports; with none grabbed nothing was recorded.
+        if (frames_grabbed_ == 0)
             return {};
         return process(system_track, mic_track);
     }
@@ -208,8 +210,10 @@ private:
     void take_frame()
     {
         if (writer_) {
-            if (auto frame = grabber_->grab_frame())
+            if (auto frame = grabber_->grab_frame()) {
+                ++frames_grabbed_;
                 writer_->submit(*frame);
+            }
             // The limit counts frames written whole: wait for those in flight.
             if (writer_->submitted() >= max_frames_)
                 writer_->drain();
@@ -219,7 +223,7 @@ private:
         auto frame = grabber_->grab_frame_rgba();
         if (!frame)
             return;
-        ++frame_count_;
+        frame_count_ = ++frames_grabbed_;
         if (gif_error_)
             return;
         // The GIF encoder's threads take the frame while the capture goes on,
@@ -357,6 +361,8 @@ private:
     std::optional<AudioCapture> mic_sound_;
     std::optional<GifEncoder> gif_;
     std::optional<Error> gif_error_;
+    uint64_t frames_grabbed_ = 0;
+    // The frames kept: in MP4 mode those that the encoder took whole.
     uint64_t frame_count_ = 0;
     ProcessingState state_;
 };

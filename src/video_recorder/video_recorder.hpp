@@ -38,7 +38,7 @@ struct RecordingOptions {
 // GIF when no encoder can be started; uploads it with config and hands the
 // link to the clipboard and the browser as settings.json says. Blocks the
 // calling thread throughout and dispatches no messages on it. Success also
-// when nothing was recorded (an empty rectangle, no frame). Only one
+// when nothing was recorded (an empty rectangle, no frame grabbed). Only one
 // recording may run in a process at a time.
 [[nodiscard]] Result<void> record_video(
     int32_t x, int32_t y, int32_t width, int32_t height, const Config& config, const RecordingOptions& options = {});

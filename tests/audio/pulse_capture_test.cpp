@@ -4,18 +4,16 @@
 #include "pulse_server.hpp"
 #include "support/temp_folder.hpp"
 #include "support/wait_until.hpp"
+#include "tone_stretches.hpp"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstring>
 #include <functional>
-#include <future>
 #include <mutex>
 #include <thread>
 
@@ -23,11 +21,13 @@ namespace frameloft {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::describe;
+using testing::expect_tone;
+using testing::FRAMES_PER_SECOND;
+using testing::loud_stretches;
+using testing::PlayedTone;
 using testing::TempFolder;
-
-constexpr int TONE_HZ = 1000;
-constexpr float TONE_PEAK = 0.5f; // pulse.sh plays at half scale
-constexpr std::size_t FRAMES_PER_SECOND = 48000;
+using testing::TONE_HZ;
 
 // This program again, under a private PulseAudio server: the tests of
 // PulseCapture below run there, with a microphone that hears what the
@@ -64,68 +64,6 @@ Track read_track(const std::string& path)
         std::memcpy(&track.right[i], bytes->data() + WAV_HEADER_SIZE + 8 * i + 4, 4);
     }
     return track;
-}
-
-bool loud(float sample)
-{
-    return std::fabs(sample) > TONE_PEAK / 2;
-}
-
-// The stretches of samples that are far from silent: [first, end) pairs.
-// Quiet spells up to 50 ms do not split a stretch: the capture passes a
-// shortfall that short as the device's jitter, and a packet stamped late in
-// a burst can leave as much silence in continuous sound.
-std::vector<std::pair<std::size_t, std::size_t>> loud_stretches(const std::vector<float>& samples)
-{
-    std::vector<std::pair<std::size_t, std::size_t>> stretches;
-    const std::size_t bridge = FRAMES_PER_SECOND / 20;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        if (!loud(samples[i]))
-            continue;
-        if (!stretches.empty() && i - stretches.back().second <= bridge)
-            stretches.back().second = i + 1;
-        else
-            stretches.emplace_back(i, i + 1);
-    }
-    return stretches;
-}
-
-std::string describe(const std::vector<std::pair<std::size_t, std::size_t>>& stretches)
-{
-    std::string text;
-    for (const auto& [first, end] : stretches)
-        text += " [" + std::to_string(first / double(FRAMES_PER_SECOND)) + " s, "
-            + std::to_string(end / double(FRAMES_PER_SECOND)) + " s)";
-    return text.empty() ? " none" : text;
-}
-
-// Sign changes in [first, end), for the frequency of a steady tone.
-std::size_t zero_crossings(const std::vector<float>& samples, std::size_t first, std::size_t end)
-{
-    std::size_t crossings = 0;
-    for (std::size_t i = first + 1; i < end; ++i)
-        crossings += (samples[i - 1] < 0) != (samples[i] < 0);
-    return crossings;
-}
-
-// A stretch of the tone lasting between the given seconds: the sound
-// before the device's first packet, which comes up to 1.4 s late, is lost.
-void expect_tone(const std::vector<float>& samples, std::pair<std::size_t, std::size_t> stretch, double min_seconds,
-    double max_seconds)
-{
-    // A quarter of a second from the middle of the stretch, clear of its edges.
-    const std::size_t window = FRAMES_PER_SECOND / 4;
-    ASSERT_GE(stretch.second - stretch.first, window) << "the tone is too short";
-    const std::size_t first = (stretch.first + stretch.second - window) / 2;
-    const double hz = zero_crossings(samples, first, first + window) / 2.0 / 0.25;
-    EXPECT_NEAR(hz, TONE_HZ, 8);
-    float peak = 0;
-    for (std::size_t i = first; i < first + window; ++i)
-        peak = std::max(peak, std::fabs(samples[i]));
-    EXPECT_NEAR(peak, TONE_PEAK, 0.02);
-    const double seconds = static_cast<double>(stretch.second - stretch.first) / FRAMES_PER_SECOND;
-    EXPECT_GE(seconds, min_seconds);
-    EXPECT_LE(seconds, max_seconds);
 }
 
 using Clock = std::chrono::steady_clock;
@@ -222,44 +160,6 @@ protected:
     std::string folder_;
     TempFolder temp_;
     ClockReads clock_reads_;
-};
-
-// Plays a tone while the test goes on, and notes when it was started, when
-// the sink's monitor first heard it and when it had played to its end.
-class PlayedTone {
-public:
-    PlayedTone(const std::string& folder, double seconds)
-        : folder_(folder)
-        , started_(Clock::now())
-        , tone_(std::async(
-              std::launch::async, [folder, seconds] { return testing::play_tone(folder, TONE_HZ, seconds); }))
-    {
-    }
-
-    [[nodiscard]] std::string wait_heard()
-    {
-        std::string failure = testing::wait_for_sound(folder_);
-        heard_ = Clock::now();
-        return failure;
-    }
-
-    [[nodiscard]] std::string wait_end()
-    {
-        std::string failure = tone_.get();
-        ended_ = Clock::now();
-        return failure;
-    }
-
-    Clock::time_point started() const { return started_; }
-    Clock::time_point heard() const { return heard_; }
-    Clock::time_point ended() const { return ended_; }
-
-private:
-    std::string folder_;
-    Clock::time_point started_;
-    std::future<std::string> tone_;
-    Clock::time_point heard_;
-    Clock::time_point ended_;
 };
 
 // The tone's first frame lies where the test saw it begin: after the instant

@@ -2,6 +2,7 @@
 
 #include "common/utf.hpp"
 #include "support/linux_command.hpp"
+#include "tone_stretches.hpp"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -107,6 +108,27 @@ std::string pulse_folder_of_this_run()
 std::string play_tone(const std::string& folder, int hz, double seconds)
 {
     return describe("playing a tone", run_script({ "play", folder, std::to_string(hz), std::to_string(seconds) }, 60s));
+}
+
+PlayedTone::PlayedTone(const std::string& folder, double seconds)
+    : folder_(folder)
+    , started_(Clock::now())
+    , tone_(std::async(std::launch::async, [folder, seconds] { return play_tone(folder, TONE_HZ, seconds); }))
+{
+}
+
+std::string PlayedTone::wait_heard()
+{
+    std::string failure = wait_for_sound(folder_);
+    heard_ = Clock::now();
+    return failure;
+}
+
+std::string PlayedTone::wait_end()
+{
+    std::string failure = tone_.get();
+    ended_ = Clock::now();
+    return failure;
 }
 
 std::string wait_for_recording(const std::string& folder)

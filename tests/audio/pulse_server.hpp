@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,6 +57,31 @@ std::string pulse_folder_of_this_run();
 // Plays a tone into the sink of the server in `folder` and returns once it has
 // played: "" on success, else what went wrong.
 [[nodiscard]] std::string play_tone(const std::string& folder, int hz, double seconds);
+
+// Plays the tone of tone_stretches.hpp into the sink of the server in
+// `folder` while the test goes on, and notes when it was started, when the
+// sink's monitor first heard it and when it had played to its end.
+class PlayedTone {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    PlayedTone(const std::string& folder, double seconds);
+
+    // Each returns once it happened: "" on success, else what went wrong.
+    [[nodiscard]] std::string wait_heard();
+    [[nodiscard]] std::string wait_end();
+
+    Clock::time_point started() const { return started_; }
+    Clock::time_point heard() const { return heard_; }
+    Clock::time_point ended() const { return ended_; }
+
+private:
+    std::string folder_;
+    Clock::time_point started_;
+    std::future<std::string> tone_;
+    Clock::time_point heard_;
+    Clock::time_point ended_;
+};
 
 // Returns once a program records from the server in `folder`, its stream started.
 [[nodiscard]] std::string wait_for_recording(const std::string& folder);

@@ -5,6 +5,7 @@
 #include "support/temp_folder.hpp"
 #include "video_encoder/piped_process.hpp"
 
+#include <cstring>
 #include <regex>
 
 namespace frameloft::testing {
@@ -113,6 +114,25 @@ std::optional<MediaInfo> probe_media(const std::string& ffmpeg, const std::strin
     }
     info.first_frame = std::move(*image);
     return info;
+}
+
+std::optional<std::vector<float>> decode_sound(const std::string& ffmpeg, const std::string& file, std::string& problem)
+{
+    TempFolder folder;
+    const std::string raw = folder / "sound.f32";
+    const auto decoded = run(ffmpeg,
+        { "-hide_banner", "-loglevel", "error", "-i", file, "-map", "0:a:0", "-f", "f32le", "-ac", "2", "-ar", "48000",
+            raw },
+        problem);
+    if (!decoded || decoded->exit_code != 0) {
+        problem = decoded ? "sound decode failed: " + decoded->errors : problem;
+        return std::nullopt;
+    }
+    const std::string bytes = read_bytes(raw);
+    std::vector<float> left(bytes.size() / 8);
+    for (size_t i = 0; i < left.size(); ++i)
+        std::memcpy(&left[i], bytes.data() + 8 * i, 4);
+    return left;
 }
 
 } // namespace frameloft::testing

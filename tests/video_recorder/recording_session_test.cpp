@@ -50,13 +50,6 @@ void expect_quarters(const RgbaImage& frame, int tolerance)
     }
 }
 
-std::string bar_click(HWND bar, int32_t x, int32_t y)
-{
-    RECT rect;
-    GetWindowRect(bar, &rect);
-    return xdotool({ "mousemove", std::to_string(rect.left + x), std::to_string(rect.top + y), "click", "1" });
-}
-
 // Esc held down anywhere (long enough for GetAsyncKeyState to see it).
 std::string hold_escape_until_stopped()
 {
@@ -434,7 +427,7 @@ TEST_F(RecordingSession, Mp4FailuresGiveTheirTexts)
     struct Case {
         const char* name;
         const char* behaviour; // of the stand-in ffmpeg.exe
-        std::string failure; // "" for success
+        std::string failure;
         ProgressStep last_step;
     };
     const Case cases[] = {
@@ -444,8 +437,9 @@ TEST_F(RecordingSession, Mp4FailuresGiveTheirTexts)
         // It takes two frames, then dies: later frames are lost, the capture goes on to its limit.
         { "dies after two frames", "lavfi 1\nrawvideo 3@960000 [libx264 @ 02] died\\n\n",
             "ffmpeg (libx264) failed with error:\n[libx264 @ 02] died\n", { "Finalizing video...", 15 } },
-        // It dies before the first frame: nothing was recorded.
-        { "dies at once", "lavfi 1\nrawvideo 3@0 gone\n", "", {} },
+        // It dies before the first frame: the frames grabbed are all lost, which is no empty recording.
+        { "dies at once", "lavfi 1\nrawvideo 3@0 gone\n", "ffmpeg (libx264) failed with error:\ngone",
+            { "Finalizing video...", 15 } },
     };
     save(VideoSettings { .max_fps = 30, .record_system_audio = false }, false, false);
     AnimatedWindow window;
@@ -462,17 +456,12 @@ TEST_F(RecordingSession, Mp4FailuresGiveTheirTexts)
 
         RecordingRun run(REGION, config, options, nullptr);
         const RecordingOutcome outcome = run.finish();
-        if (c.failure.empty()) {
-            EXPECT_TRUE(outcome.result.ok()) << outcome.result.error().text();
-            EXPECT_TRUE(outcome.steps.empty());
-        } else {
-            ASSERT_FALSE(outcome.result.ok()) << "steps " << ::testing::PrintToString(outcome.steps) << ", frames "
-                                              << frames.load() << ", " << stand_in_runs(stand_in);
-            EXPECT_EQ(outcome.result.error().text(), c.failure);
-            ASSERT_FALSE(outcome.steps.empty());
-            EXPECT_EQ(outcome.steps.back(), c.last_step);
-            EXPECT_TRUE(outcome.folder_seen);
-        }
+        ASSERT_FALSE(outcome.result.ok()) << "steps " << ::testing::PrintToString(outcome.steps) << ", frames "
+                                          << frames.load() << ", " << stand_in_runs(stand_in);
+        EXPECT_EQ(outcome.result.error().text(), c.failure);
+        ASSERT_FALSE(outcome.steps.empty());
+        EXPECT_EQ(outcome.steps.back(), c.last_step);
+        EXPECT_TRUE(outcome.folder_seen);
         if (std::string(c.behaviour).find('@') != std::string::npos) {
             // A write that fails does not end the capture: it runs to its time
             // limit (a capture whose writes succeed may reach its frame limit first).

@@ -5,6 +5,7 @@
 #include "stand_in.hpp"
 #include "support/temp_folder.hpp"
 #include "support/wait_until.hpp"
+#include "tone_stretches.hpp"
 #include "video_recorder/recording_flags.hpp"
 
 #include <windows.h>
@@ -12,12 +13,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <future>
+#include <mutex>
 
 namespace frameloft::testing {
 namespace {
 
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
 constexpr RECT REGION = AnimatedWindow::SCREEN_RECT;
 
@@ -30,7 +34,7 @@ TEST(RecordingSound, TestsPassWithAPrivateServer)
     PulseServer server;
     ASSERT_EQ(server.start(), "");
     const auto run = server.run_this_program({ "--gtest_filter=RecordingUnderPulse.*" });
-    expect_every_test_passed(run, 4);
+    expect_every_test_passed(run, 5);
 }
 
 // The private memory that the process has committed. Windows counts it as
@@ -51,6 +55,57 @@ size_t committed_private_bytes()
     }
     return committed;
 }
+
+double seconds_between(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// When the recording's capture passes ended (each after its frame, before
+// its wait for the next), and how many frames the encoder had taken by then.
+class CapturePasses {
+public:
+    std::function<void(uint64_t)> observer()
+    {
+        return [this](uint64_t frames) {
+            const std::lock_guard lock(mutex_);
+            passes_.push_back({ Clock::now(), frames });
+        };
+    }
+
+    uint64_t frames() const
+    {
+        const std::lock_guard lock(mutex_);
+        return passes_.empty() ? 0 : passes_.back().frames;
+    }
+
+    // The last pass that ended before the instant, and the first that ended after it.
+    std::optional<Clock::time_point> last_before(Clock::time_point instant) const
+    {
+        const std::lock_guard lock(mutex_);
+        std::optional<Clock::time_point> found;
+        for (const Pass& pass : passes_)
+            if (pass.end < instant)
+                found = pass.end;
+        return found;
+    }
+    std::optional<Clock::time_point> first_after(Clock::time_point instant) const
+    {
+        const std::lock_guard lock(mutex_);
+        for (const Pass& pass : passes_)
+            if (pass.end > instant)
+                return pass.end;
+        return std::nullopt;
+    }
+
+private:
+    struct Pass {
+        Clock::time_point end;
+        uint64_t frames;
+    };
+    mutable std::mutex mutex_;
+    std::vector<Pass> passes_;
+};
 
 class RecordingUnderPulse : public RecordingSession {
 protected:
@@ -165,6 +220,74 @@ TEST_F(RecordingUnderPulse, SoundSwitchedOffUploadsTheVideoAlone)
     };
     EXPECT_EQ(steps, expected);
     EXPECT_EQ(media->audio_codec, "");
+}
+
+// The control bar's pause while a tone plays: the sound of the paused time
+// is left out of the upload as the frames of that time are, so the tone
+// lasts its time less the pause and what follows the resume keeps its place
+// beside the picture.
+TEST_F(RecordingUnderPulse, PauseOnTheBarLeavesThePausedSoundOut)
+{
+    constexpr uint32_t FPS = 30;
+    constexpr double TONE_SECONDS = 4.5;
+    // Tone before the pause, and the pause itself: what is recorded, not
+    // waits for anything. The tone goes on well past the resume.
+    constexpr DWORD BEFORE_PAUSE_MS = 500;
+    constexpr DWORD PAUSE_MS = 1500;
+    use_ffmpeg_folder(real_ffmpeg_folder());
+    save(VideoSettings { .max_fps = FPS, .record_system_audio = false, .record_mic_audio = true }, false, false);
+    AnimatedWindow window;
+    ASSERT_EQ(window.point_at(), "");
+    const std::string folder = pulse_folder_of_this_run();
+
+    CapturePasses passes;
+    const auto started = Clock::now();
+    RecordingRun run(REGION, config, { .max_seconds = 30, .frame_observer = passes.observer() }, nullptr);
+    HWND bar = run.wait_for_bar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(wait_for_recording(folder), "");
+    PlayedTone tone(folder, TONE_SECONDS);
+    ASSERT_EQ(tone.wait_heard(), "");
+    Sleep(BEFORE_PAUSE_MS);
+    const auto pause_clicked = Clock::now();
+    ASSERT_EQ(bar_click(bar, 130, 20), "");
+    ASSERT_TRUE(wait_until([] { return recording_paused.load(); }));
+    Sleep(PAUSE_MS);
+    const auto resume_clicked = Clock::now();
+    ASSERT_EQ(bar_click(bar, 130, 20), "");
+    // The session passes the resume on before the frame after it.
+    ASSERT_TRUE(wait_until([&] { return passes.first_after(resume_clicked).has_value(); }));
+    ASSERT_EQ(tone.wait_end(), "");
+    // Frame 0 came after `started`: with this many frames the picture runs
+    // past the tone's end, and the muxer, which cuts the sound to the
+    // picture, keeps the whole tone.
+    const auto frames_needed = static_cast<uint64_t>((seconds_between(started, tone.ended()) + 0.5) * FPS);
+    ASSERT_TRUE(wait_until([&] { return passes.frames() >= frames_needed || recording_stop.load(); }, 60s));
+    recording_stop.exchange(true);
+    const RecordingOutcome outcome = run.finish();
+    ASSERT_TRUE(outcome.result.ok()) << outcome.result.error().text();
+
+    // The sound captures were paused between the pause's click and the
+    // first pass after the resume, at the longest; at the shortest from one
+    // frame interval after the last pass before the resume (the pass that
+    // saw the pause came no later) to the resume's click.
+    const auto last_before = passes.last_before(resume_clicked);
+    const auto first_after = passes.first_after(resume_clicked);
+    ASSERT_TRUE(last_before && first_after);
+    const double longest_pause = seconds_between(pause_clicked, *first_after);
+    const double shortest_pause = seconds_between(*last_before, resume_clicked) - 1.0 / FPS;
+    const auto bytes = uploaded();
+    ASSERT_TRUE(bytes.has_value());
+    TempFolder temp;
+    write_bytes(temp / "upload.mp4", *bytes);
+    std::string problem;
+    const auto sound = decode_sound(real_ffmpeg(), temp / "upload.mp4", problem);
+    ASSERT_TRUE(sound.has_value()) << problem;
+    const auto stretches = loud_stretches(*sound);
+    ASSERT_EQ(stretches.size(), 1u) << "the tone was split or is missing; loud stretches:" << describe(stretches);
+    std::printf(
+        "paused %.3f to %.3f s; loud stretches:%s\n", shortest_pause, longest_pause, describe(stretches).c_str());
+    expect_tone(*sound, stretches[0], TONE_SECONDS - longest_pause - 0.05, TONE_SECONDS - shortest_pause + 0.1);
 }
 
 TEST_F(RecordingUnderPulse, FailedMuxEndsTheSessionWithItsText)

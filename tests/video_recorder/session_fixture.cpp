@@ -115,6 +115,13 @@ RecordingOutcome RecordingRun::finish()
     return outcome_;
 }
 
+std::string bar_click(HWND bar, int32_t x, int32_t y)
+{
+    RECT rect;
+    GetWindowRect(bar, &rect);
+    return xdotool({ "mousemove", std::to_string(rect.left + x), std::to_string(rect.top + y), "click", "1" });
+}
+
 std::vector<std::string> recording_folders()
 {
     wchar_t base[MAX_PATH + 1];

@@ -88,6 +88,9 @@ private:
     std::thread thread_;
 };
 
+// Clicks the control bar at (x, y) from its top left corner: "" or what went wrong.
+[[nodiscard]] std::string bar_click(HWND bar, int32_t x, int32_t y);
+
 // The folders named like a recording of this process in the temporary directory.
 std::vector<std::string> recording_folders();
 
