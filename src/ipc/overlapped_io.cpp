@@ -13,8 +13,9 @@ DWORD finish(HANDLE pipe, OVERLAPPED& overlapped, DWORD start_code, DWORD& done,
         return start_code;
     if (WaitForSingleObject(overlapped.hEvent, timeout_ms) != WAIT_OBJECT_0) {
         CancelIoEx(pipe, &overlapped);
-        GetOverlappedResult(pipe, &overlapped, &done, TRUE);
-        return ERROR_TIMEOUT;
+        // The call may have completed just before the cancel could take
+        // effect: its bytes were moved then, and a command read must not be lost.
+        return GetOverlappedResult(pipe, &overlapped, &done, TRUE) ? ERROR_SUCCESS : ERROR_TIMEOUT;
     }
     return GetOverlappedResult(pipe, &overlapped, &done, FALSE) ? ERROR_SUCCESS : GetLastError();
 }

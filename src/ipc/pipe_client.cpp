@@ -1,8 +1,11 @@
 #include "ipc/pipe_client.hpp"
 
+#include "common/user_sid.hpp"
 #include "ipc/overlapped_io.hpp"
 #include "ipc/protocol.hpp"
 #include "ipc/version_answer.hpp"
+
+#include <aclapi.h>
 
 #include <array>
 
@@ -24,11 +27,23 @@ bool write_byte(HANDLE pipe, std::uint8_t byte)
 
 UniqueFile open_pipe(DWORD flags)
 {
-    // The name is machine-wide: whoever created it may only identify this
-    // client, never act in its name.
-    constexpr DWORD identify_only = SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION;
-    return UniqueFile(CreateFileW(
-        PIPE_NAME, FILE_GENERIC_READ | FILE_GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, identify_only | flags, nullptr));
+    return UniqueFile(CreateFileW(PIPE_NAME, FILE_GENERIC_READ | FILE_GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+        PIPE_CLIENT_SECURITY | flags, nullptr));
+}
+
+// The name is machine-wide, and another account may have created it before the
+// daemon: only a pipe that this user owns is the daemon's. An owner that cannot
+// be read is no proof of that.
+bool owned_by_current_user(HANDLE pipe)
+{
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR raw = nullptr;
+    if (GetSecurityInfo(pipe, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &raw)
+        != ERROR_SUCCESS)
+        return false;
+    const UniqueLocal descriptor(raw);
+    const std::optional<Sid> user = current_user_sid();
+    return user && user->matches(owner);
 }
 
 UniqueFile connect_pipe_with(DWORD flags, const std::function<void()>& wait_while_busy)
@@ -36,7 +51,7 @@ UniqueFile connect_pipe_with(DWORD flags, const std::function<void()>& wait_whil
     for (int attempt = 1;; ++attempt) {
         UniqueFile pipe = open_pipe(flags);
         if (pipe)
-            return pipe;
+            return owned_by_current_user(pipe.get()) ? std::move(pipe) : UniqueFile();
         if (GetLastError() != ERROR_PIPE_BUSY || attempt == CONNECT_ATTEMPTS)
             return {};
         wait_while_busy();

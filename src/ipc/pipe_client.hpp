@@ -2,6 +2,8 @@
 
 #include "common/handle.hpp"
 
+#include <windows.h>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -9,9 +11,14 @@
 
 namespace frameloft {
 
+// How a client opens the pipe: the name is machine-wide, so whoever created it
+// may only identify the client, never act in its name.
+inline constexpr DWORD PIPE_CLIENT_SECURITY = SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION;
+
 // Opens the daemon's pipe: up to 3 attempts, and only a busy pipe leads to
 // another one, after wait_while_busy (by default up to 250 ms for the pipe to
-// be free). Empty when no connection came.
+// be free). Empty when no connection came, and when the pipe is not owned by
+// the user this process runs for (another account's program holds the name).
 [[nodiscard]] UniqueFile connect_pipe();
 [[nodiscard]] UniqueFile connect_pipe(const std::function<void()>& wait_while_busy);
 

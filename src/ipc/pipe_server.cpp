@@ -75,20 +75,6 @@ Served serve_one_client(HANDLE pipe, std::string_view answer)
     return served;
 }
 
-// Only the user who runs the daemon and the system may open the pipe: the
-// name is machine-wide, so other users' programs would reach it otherwise.
-// Empty when the user cannot be named.
-UniqueLocal pipe_security_descriptor()
-{
-    const std::optional<Sid> user = current_user_sid();
-    if (!user)
-        return {};
-    const std::wstring text = to_wide("D:P(A;;GA;;;" + sid_text(user->get()) + ")(A;;GA;;;SY)");
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1, &descriptor, nullptr);
-    return UniqueLocal(descriptor);
-}
-
 // True when the pipe just created is the name's only instance. Some systems
 // (Wine) create an instance of a name that another process holds despite
 // FILE_FLAG_FIRST_PIPE_INSTANCE; the count shows the sharing there too.
@@ -99,6 +85,18 @@ bool is_only_instance(HANDLE pipe)
 }
 
 } // namespace
+
+UniqueLocal pipe_security_descriptor()
+{
+    const std::optional<Sid> user = current_user_sid();
+    if (!user)
+        return {};
+    const std::string name = sid_text(user->get());
+    const std::wstring text = to_wide("O:" + name + "D:P(A;;GA;;;" + name + ")(A;;GA;;;SY)");
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1, &descriptor, nullptr);
+    return UniqueLocal(descriptor);
+}
 
 Result<UniqueFile> create_pipe_server()
 {

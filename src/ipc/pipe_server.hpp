@@ -30,6 +30,13 @@ inline constexpr DWORD CLIENT_STEP_TIMEOUT_MS = 300;
 // seconds.
 inline constexpr DWORD ANSWER_READ_TIMEOUT_MS = 5000;
 
+// Only the user who runs the daemon and the system may open the pipe: the
+// name is machine-wide, so other users' programs would reach it otherwise.
+// The user owns it, which is how clients tell it from another account's pipe
+// of the same name; an elevated daemon would give it to the administrators
+// otherwise. Empty when the user cannot be named.
+[[nodiscard]] UniqueLocal pipe_security_descriptor();
+
 // The one instance of the daemon's pipe, opened for overlapped use. Remote
 // clients are refused: the commands are meant for this machine's programs only.
 // Only the current user and the system may open it, and it fails when another

@@ -4,6 +4,7 @@
 #include "config/config.hpp"
 #include "config/config_toml.hpp"
 #include "ipc/daemon_mutex.hpp"
+#include "ipc/pipe_server.hpp"
 #include "ipc/protocol.hpp"
 #include "support/wait_until.hpp"
 
@@ -68,12 +69,12 @@ TEST_F(Client, WithoutDaemonStartsOneAndTakesTheScreenshotItself)
     EXPECT_TRUE(browser.wait_for(link_of(1)));
 }
 
-// Takes every connection on the daemon's pipe, reads what comes and never answers.
+// The user's own pipe of the daemon's name: it takes every connection, reads
+// what comes and never answers.
 class SilentPipe {
 public:
     SilentPipe()
-        : pipe_(CreateNamedPipeW(PIPE_NAME, PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT,
-            1, 1024, 1024, 0, nullptr))
+        : pipe_(silent_pipe())
         , thread_([this] { serve(); })
     {
     }
@@ -88,6 +89,16 @@ public:
     int connections() const { return connections_; }
 
 private:
+    static UniqueFile silent_pipe()
+    {
+        const UniqueLocal descriptor = pipe_security_descriptor();
+        SECURITY_ATTRIBUTES security {
+            .nLength = sizeof(SECURITY_ATTRIBUTES), .lpSecurityDescriptor = descriptor.get(), .bInheritHandle = FALSE
+        };
+        return UniqueFile(CreateNamedPipeW(PIPE_NAME, PIPE_ACCESS_DUPLEX,
+            PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 1024, 1024, 0, &security));
+    }
+
     void serve()
     {
         while (pipe_ && !stop_) {

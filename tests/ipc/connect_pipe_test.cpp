@@ -74,6 +74,14 @@ TEST(ConnectPipe, RetriesWhenTheBusyPipeBecomesFree)
     EXPECT_EQ(waits, 1);
 }
 
+// Whoever created the pipe may learn who the client is and nothing more: it
+// cannot act in the client's name. Wine ignores these flags, so only the word
+// itself shows them.
+TEST(ConnectPipe, OpensThePipeForIdentificationOnly)
+{
+    EXPECT_EQ(PIPE_CLIENT_SECURITY, DWORD { SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION });
+}
+
 TEST(ConnectPipe, NoPipeGivesNoneWithoutWaiting)
 {
     int waits = 0;

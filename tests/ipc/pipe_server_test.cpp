@@ -258,22 +258,27 @@ TEST_F(PipeServerLoop, AWaitThatKeepsFailingPausesLongerBeforeEachRetry)
         EXPECT_EQ(retry_pause_ms(failures), pause) << failures;
 }
 
-// Who may open the pipe, as the system keeps it: (allowed, access, SID text)
-// for each entry, and whether entries of the parent are shut out.
+// Who owns the pipe and who may open it, as the system keeps it: the owner's
+// SID text, (allowed, access, SID text) for each entry, and whether entries of
+// the parent are shut out.
 struct PipeAccess {
+    std::string owner;
     bool is_protected = false;
     std::vector<std::string> entries;
 };
 
 PipeAccess pipe_access(HANDLE pipe)
 {
+    PSID owner = nullptr;
     PACL list = nullptr;
     PSECURITY_DESCRIPTOR raw = nullptr;
     PipeAccess access;
-    if (GetSecurityInfo(pipe, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &list, nullptr, &raw)
+    if (GetSecurityInfo(pipe, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+            &list, nullptr, &raw)
         != ERROR_SUCCESS)
         return access;
     const UniqueLocal descriptor(raw);
+    access.owner = owner ? sid_text(owner) : "<none>";
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
     GetSecurityDescriptorControl(raw, &control, &revision);
@@ -288,13 +293,16 @@ PipeAccess pipe_access(HANDLE pipe)
     return access;
 }
 
-TEST(CreatePipeServer, OnlyTheCurrentUserAndTheSystemMayOpenThePipe)
+// Clients take the pipe for the daemon's only when this user owns it. An
+// elevated daemon, and Wine's processes, would give it to a group otherwise.
+TEST(CreatePipeServer, TheCurrentUserOwnsThePipeAndOnlyTheUserAndTheSystemMayOpenIt)
 {
     const Result<UniqueFile> pipe = create_pipe_server();
     ASSERT_TRUE(pipe) << pipe.error().text();
     const std::optional<Sid> user = current_user_sid();
     ASSERT_TRUE(user);
     const PipeAccess access = pipe_access(pipe->get());
+    EXPECT_EQ(access.owner, sid_text(user->get()));
     EXPECT_TRUE(access.is_protected);
     const std::string allowed_all = std::to_string(ACCESS_ALLOWED_ACE_TYPE) + " " + std::to_string(GENERIC_ALL) + " ";
     EXPECT_EQ(
