@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <numbers>
 #include <regex>
 #include <string>
@@ -107,28 +106,19 @@ Decoded decode(const std::string& path)
 
 // The amplitude of a tone of `frequency` in the left channel of a file's
 // sound, decoded by the real ffmpeg.exe to 48 kHz float samples.
-double tone_amplitude(const std::string& path, double frequency, const std::string& raw_path)
+double tone_amplitude(const std::string& path, double frequency)
 {
-    Result<SpawnedProcess> run = spawn_piped_process(real_ffmpeg,
-        { "-y", "-hide_banner", "-loglevel", "error", "-i", path, "-map", "0:a:0", "-f", "f32le", "-ac", "2", "-ar",
-            "48000", raw_path },
-        { .error_pipe = true });
-    EXPECT_TRUE(run) << run.error().text();
-    if (!run)
-        return -1;
-    const Result<PipedExit> exit = wait_piped_process(run->child, 120s);
-    EXPECT_TRUE(exit && exit->exit_code == 0) << (exit ? exit->error_output : exit.error().text());
-    const std::string raw = read_bytes(raw_path);
-    const size_t frames = raw.size() / 8;
-    if (frames < 48000)
+    std::string problem;
+    const std::optional<std::vector<float>> samples = testing::decode_sound(real_ffmpeg, path, problem);
+    EXPECT_TRUE(samples) << problem;
+    if (!samples || samples->size() < 48000)
         return -1;
     // One second from the middle, clear of the encoder's edges (a Goertzel sum).
-    const size_t first = frames / 2 - 24000;
+    const size_t first = samples->size() / 2 - 24000;
     double real = 0;
     double imaginary = 0;
     for (size_t i = 0; i < 48000; ++i) {
-        float sample;
-        std::memcpy(&sample, raw.data() + 8 * (first + i), 4);
+        const float sample = (*samples)[first + i];
         const double phase = 2 * std::numbers::pi * frequency * static_cast<double>(i) / 48000.0;
         real += sample * std::cos(phase);
         imaginary += sample * std::sin(phase);
@@ -208,9 +198,8 @@ TEST_F(RealFfmpeg, MuxesOneOrTwoWavsAsAnAacTrack)
         EXPECT_EQ(decoded.frames, frame_count);
         EXPECT_EQ(decoded.audio.rfind("aac", 0), 0u) << decoded.audio;
         EXPECT_NE(decoded.audio.find("48000 Hz, stereo"), std::string::npos) << decoded.audio;
-        const std::string raw = folder / "sound.f32";
-        EXPECT_NEAR(tone_amplitude(output, 440, raw), form.sys_amplitude, 0.05);
-        EXPECT_NEAR(tone_amplitude(output, 660, raw), form.mic_amplitude, 0.05);
+        EXPECT_NEAR(tone_amplitude(output, 440), form.sys_amplitude, 0.05);
+        EXPECT_NEAR(tone_amplitude(output, 660), form.mic_amplitude, 0.05);
     }
 }
 

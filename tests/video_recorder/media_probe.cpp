@@ -2,36 +2,13 @@
 
 #include "common/files.hpp"
 #include "framemd5.hpp"
+#include "support/real_ffmpeg.hpp"
 #include "support/temp_folder.hpp"
-#include "video_encoder/piped_process.hpp"
 
-#include <cstring>
 #include <regex>
 
 namespace frameloft::testing {
 namespace {
-
-using namespace std::chrono_literals;
-
-struct Run {
-    uint32_t exit_code = 1;
-    std::string errors;
-};
-
-std::optional<Run> run(const std::string& ffmpeg, const std::vector<std::string>& arguments, std::string& problem)
-{
-    auto spawned = spawn_piped_process(ffmpeg, arguments, { .input_pipe = false, .error_pipe = true });
-    if (!spawned) {
-        problem = "cannot start ffmpeg.exe: " + spawned.error().text();
-        return std::nullopt;
-    }
-    auto ended = wait_piped_process(spawned->child, 120s);
-    if (!ended) {
-        problem = "ffmpeg.exe: " + ended.error().text();
-        return std::nullopt;
-    }
-    return Run { ended->exit_code, ended->error_output };
-}
 
 // The number of packets in a framemd5 listing and the end time, in seconds, of the last one.
 std::pair<size_t, double> listing_span(const std::string& listing)
@@ -65,45 +42,45 @@ std::optional<MediaInfo> probe_media(const std::string& ffmpeg, const std::strin
     TempFolder folder;
     MediaInfo info;
     // Without an output ffmpeg only describes the input (and exits with 1).
-    const auto described = run(ffmpeg, { "-hide_banner", "-i", file }, problem);
+    const auto described = run_ffmpeg(ffmpeg, { "-hide_banner", "-i", file }, problem);
     if (!described)
         return std::nullopt;
-    read_stream_lines(described->errors, info);
+    read_stream_lines(described->error_output, info);
     if (info.video_codec.empty()) {
-        problem = "no video stream in: " + described->errors;
+        problem = "no video stream in: " + described->error_output;
         return std::nullopt;
     }
 
     const std::string video_list = folder / "video.txt";
-    const auto video = run(ffmpeg,
+    const auto video = run_ffmpeg(ffmpeg,
         { "-hide_banner", "-loglevel", "error", "-i", file, "-map", "0:v:0", "-vsync", "0", "-f", "framemd5",
             video_list },
         problem);
     if (!video || video->exit_code != 0) {
-        problem = video ? "video decode failed: " + video->errors : problem;
+        problem = video ? "video decode failed: " + video->error_output : problem;
         return std::nullopt;
     }
     std::tie(info.video_frames, info.video_seconds) = listing_span(read_bytes(video_list));
 
     if (!info.audio_codec.empty()) {
         const std::string audio_list = folder / "audio.txt";
-        const auto audio = run(ffmpeg,
+        const auto audio = run_ffmpeg(ffmpeg,
             { "-hide_banner", "-loglevel", "error", "-i", file, "-map", "0:a:0", "-f", "framemd5", audio_list },
             problem);
         if (!audio || audio->exit_code != 0) {
-            problem = audio ? "audio decode failed: " + audio->errors : problem;
+            problem = audio ? "audio decode failed: " + audio->error_output : problem;
             return std::nullopt;
         }
         info.audio_seconds = listing_span(read_bytes(audio_list)).second;
     }
 
     const std::string first = folder / "first.rgba";
-    const auto frame = run(ffmpeg,
+    const auto frame = run_ffmpeg(ffmpeg,
         { "-hide_banner", "-loglevel", "error", "-i", file, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgba",
             first },
         problem);
     if (!frame || frame->exit_code != 0) {
-        problem = frame ? "first frame decode failed: " + frame->errors : problem;
+        problem = frame ? "first frame decode failed: " + frame->error_output : problem;
         return std::nullopt;
     }
     std::string bytes = read_bytes(first);
@@ -114,25 +91,6 @@ std::optional<MediaInfo> probe_media(const std::string& ffmpeg, const std::strin
     }
     info.first_frame = std::move(*image);
     return info;
-}
-
-std::optional<std::vector<float>> decode_sound(const std::string& ffmpeg, const std::string& file, std::string& problem)
-{
-    TempFolder folder;
-    const std::string raw = folder / "sound.f32";
-    const auto decoded = run(ffmpeg,
-        { "-hide_banner", "-loglevel", "error", "-i", file, "-map", "0:a:0", "-f", "f32le", "-ac", "2", "-ar", "48000",
-            raw },
-        problem);
-    if (!decoded || decoded->exit_code != 0) {
-        problem = decoded ? "sound decode failed: " + decoded->errors : problem;
-        return std::nullopt;
-    }
-    const std::string bytes = read_bytes(raw);
-    std::vector<float> left(bytes.size() / 8);
-    for (size_t i = 0; i < left.size(); ++i)
-        std::memcpy(&left[i], bytes.data() + 8 * i, 4);
-    return left;
 }
 
 } // namespace frameloft::testing

@@ -26,9 +26,4 @@ struct MediaInfo {
 // reason in `problem` on failure.
 std::optional<MediaInfo> probe_media(const std::string& ffmpeg, const std::string& file, std::string& problem);
 
-// The left channel of a file's first sound stream, decoded by ffmpeg.exe to
-// 48 kHz float samples. nullopt with the reason in `problem` on failure.
-std::optional<std::vector<float>> decode_sound(
-    const std::string& ffmpeg, const std::string& file, std::string& problem);
-
 } // namespace frameloft::testing
